@@ -1,0 +1,17 @@
+#pragma once
+
+#include "vellora_app_export.h"
+
+#include <QUrl>
+
+// Where the App's outside services are. Each value comes from its environment variable, else from
+// the user's config file (vellora/vellora.conf: backend_url=, speech_url=), else the local
+// server's default address.
+struct VELLORA_APP_EXPORT AppConfig
+{
+    QUrl backendUrl;   // VELLORA_BACKEND_URL
+    QUrl speechUrl;    // VELLORA_SPEECH_URL: the real-time WebSocket endpoint
+    QString documentsDir; // VELLORA_DOCUMENTS_DIR, else the user's documents folder
+
+    static AppConfig load();
+};

@@ -1,0 +1,25 @@
+#include "app_context.h"
+
+#include "engine.h"
+#include "platform/settings_store.h"
+#include "platform/window_manager.h"
+#include "services/backend_client.h"
+
+#include <QQmlEngine>
+
+AppContext::AppContext(DotEnv env, AppConfig config, std::shared_ptr<SettingsStore> settings,
+                       std::shared_ptr<WindowManager> windowManager)
+    : m_env(std::move(env)), m_config(std::move(config)), m_settings(std::move(settings)),
+      m_windowManager(std::move(windowManager)), m_backend(std::make_unique<BackendClient>(m_config.backendUrl))
+{
+}
+
+AppContext::~AppContext() = default;
+
+std::shared_ptr<AppContext> AppContext::of(const QObject *qmlObject)
+{
+    const auto *engine = embedding::Engine::fromQmlEngine(qmlEngine(qmlObject));
+    if (!engine)
+        return nullptr;
+    return const_cast<embedding::Engine *>(engine)->platformServices().get<AppContext>();
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "app_config.h"
+#include "dot_env.h"
+#include "vellora_app_export.h"
+
+#include <QObject>
+
+#include <memory>
+
+class BackendClient;
+class SettingsStore;
+class WindowManager;
+
+// What every controller of the App is given: configuration, the settings store, the backend
+// client and the window. Created once at start-up; tests build their own.
+class VELLORA_APP_EXPORT AppContext
+{
+public:
+    AppContext(DotEnv env, AppConfig config, std::shared_ptr<SettingsStore> settings,
+               std::shared_ptr<WindowManager> windowManager = {});
+    ~AppContext();
+
+    const DotEnv &env() const { return m_env; }
+    const AppConfig &config() const { return m_config; }
+    SettingsStore &settings() const { return *m_settings; }
+    BackendClient &backend() const { return *m_backend; }
+    WindowManager *windowManager() const { return m_windowManager.get(); }
+
+    // The context of the engine that created `qmlObject`, or nullptr outside one.
+    static std::shared_ptr<AppContext> of(const QObject *qmlObject);
+
+private:
+    DotEnv m_env;
+    AppConfig m_config;
+    std::shared_ptr<SettingsStore> m_settings;
+    std::shared_ptr<WindowManager> m_windowManager;
+    std::unique_ptr<BackendClient> m_backend;
+};

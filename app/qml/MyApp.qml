@@ -1,0 +1,39 @@
+import QtQuick
+import QtQuick.Controls.Material
+import Vellora
+
+// The root of everything the window shows: the home screen, the root message area and the toast
+// overlay, in the current theme.
+Item {
+    id: root
+
+    MyApp { id: app }
+
+    Material.theme: ThemeMode.dark ? Material.Dark : Material.Light
+    Material.primary: Theme.primary
+    Material.accent: Theme.primary
+    Material.background: Theme.pageBackground
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.pageBackground
+        Behavior on color { ColorAnimation { duration: Theme.themeChangeMs } }
+    }
+
+    HomePage {
+        anchors.fill: parent
+    }
+
+    SnackArea {
+        anchors.fill: parent
+    }
+
+    ToastOverlay {
+        anchors.fill: parent
+    }
+
+    Component.onCompleted: {
+        if (Window.window)
+            Window.window.title = app.title
+    }
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+namespace embedding {
+class Engine;
+}
+class QQuickWindow;
+
+// Registers every platform service the App calls, on the engine that runs it.
+void registerPlatformServices(embedding::Engine &engine, QQuickWindow &mainWindow);

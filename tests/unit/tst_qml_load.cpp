@@ -1,0 +1,82 @@
+// Every view of the App loads, in both themes, without a single QML warning.
+#include "app_context.h"
+#include "engine.h"
+#include "platform/memory_settings_store.h"
+#include "theme_mode.h"
+
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QtTest>
+
+namespace {
+QStringList warnings;
+QtMessageHandler previousHandler = nullptr;
+
+void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        warnings << message;
+    previousHandler(type, context, message);
+}
+} // namespace
+
+class TestQmlLoad : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { previousHandler = qInstallMessageHandler(collectWarnings); }
+
+    void viewLoads_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("dark");
+        const QStringList files = QDir(QStringLiteral(":/qt/qml/Vellora/qml")).entryList({"*.qml"});
+        QVERIFY(!files.isEmpty());
+        for (const QString &file : files) {
+            QFile source(QStringLiteral(":/qt/qml/Vellora/qml/") + file);
+            QVERIFY(source.open(QIODevice::ReadOnly));
+            if (source.readAll().contains("pragma Singleton"))
+                continue; // singletons load through the views that use them
+            QTest::newRow(qPrintable(file + " light")) << file << false;
+            QTest::newRow(qPrintable(file + " dark")) << file << true;
+        }
+    }
+    void viewLoads()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, dark);
+        ThemeMode::instance()->setMode(dark ? ThemeMode::Dark : ThemeMode::Light);
+        warnings.clear();
+        {
+            embedding::Engine engine;
+            engine.qml().addImportPath(QStringLiteral("qrc:/qt/qml"));
+            engine.platformServices().add(std::make_shared<AppContext>(
+                DotEnv(), AppConfig{}, std::make_shared<MemorySettingsStore>()));
+            QQuickWindow window;
+            window.resize(1200, 800);
+            QQmlComponent component(&engine.qml(), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/qml/") + file));
+            QObject *object = component.beginCreate(engine.qml().rootContext());
+            QVERIFY2(object, qPrintable(component.errorString()));
+            if (auto *item = qobject_cast<QQuickItem *>(object)) {
+                item->setParentItem(window.contentItem());
+                item->setSize(window.size());
+            }
+            component.completeCreate();
+            window.show();
+            QTest::qWait(300); // let bindings, animations and deferred loads run
+            delete object;
+        }
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    TestQmlLoad test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_qml_load.moc"

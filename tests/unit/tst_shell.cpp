@@ -1,0 +1,151 @@
+// Start-up pieces of the shell: the configuration file, the saved theme, toasts and snack-bars.
+#include "app_context.h"
+#include "dot_env.h"
+#include "my_app.h"
+#include "platform/memory_settings_store.h"
+#include "screens/ui/app_snack.h"
+#include "screens/ui/app_toast.h"
+#include "theme_mode.h"
+
+#include <QtTest>
+
+namespace {
+std::shared_ptr<AppContext> contextWith(std::shared_ptr<SettingsStore> store)
+{
+    return std::make_shared<AppContext>(DotEnv(), AppConfig{}, std::move(store));
+}
+} // namespace
+
+class TestShell : public QObject
+{
+    Q_OBJECT
+private slots:
+    void dotEnvParsesLines()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(".env");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("# comment\n\nAUTH0_DOMAIN=auth.example.com\nAUTH0_CLIENT_ID = \"abc=def\"\n"
+                   "export AUTH0_CUSTOM_SCHEME='vellora'\nnot a pair\n");
+        file.close();
+        QString error;
+        const auto env = DotEnv::loadFile(path, &error);
+        QVERIFY(env);
+        QCOMPARE(env->value("AUTH0_DOMAIN"), QStringLiteral("auth.example.com"));
+        QCOMPARE(env->value("AUTH0_CLIENT_ID"), QStringLiteral("abc=def"));
+        QCOMPARE(env->value("AUTH0_CUSTOM_SCHEME"), QStringLiteral("vellora"));
+        QVERIFY(!env->contains("not a pair"));
+    }
+
+    void missingDotEnvIsAClearError()
+    {
+        qputenv("VELLORA_ENV_FILE", "/nonexistent/vellora/.env");
+        QString error;
+        QVERIFY(!DotEnv::load(&error));
+        QVERIFY2(error.contains("/nonexistent/vellora/.env"), qPrintable(error));
+        qunsetenv("VELLORA_ENV_FILE");
+    }
+
+    void bundledDotEnvIsTheLastResort()
+    {
+        qputenv("XDG_CONFIG_HOME", QTemporaryDir().path().toUtf8());
+        QString error;
+        const auto env = DotEnv::load(&error);
+        QVERIFY2(env, qPrintable(error));
+        QCOMPARE(env->path(), QStringLiteral(":/vellora/assets/.env"));
+        QVERIFY(!env->value("AUTH0_CUSTOM_SCHEME").isEmpty());
+    }
+
+    void savedTheme_data()
+    {
+        QTest::addColumn<QString>("stored"); // null: absent
+        QTest::addColumn<int>("initial");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("light") << "light" << int(ThemeMode::System) << int(ThemeMode::Light);
+        QTest::newRow("dark") << "dark" << int(ThemeMode::System) << int(ThemeMode::Dark);
+        QTest::newRow("system") << "system" << int(ThemeMode::Dark) << int(ThemeMode::System);
+        QTest::newRow("unknown text") << "blue" << int(ThemeMode::Dark) << int(ThemeMode::System);
+        QTest::newRow("absent leaves it") << QString() << int(ThemeMode::Light) << int(ThemeMode::Light);
+    }
+    void savedTheme()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, initial);
+        QFETCH(int, expected);
+        auto store = std::make_shared<MemorySettingsStore>();
+        if (!stored.isNull())
+            QCoro::waitFor(store->write("theme_mode", stored));
+        ThemeMode::instance()->setMode(ThemeMode::Mode(initial));
+        MyApp app(contextWith(store));
+        QTRY_COMPARE(int(ThemeMode::instance()->mode()), expected);
+    }
+
+    void darkModeFollowsTheMode()
+    {
+        ThemeMode::instance()->setMode(ThemeMode::Dark);
+        QVERIFY(ThemeMode::instance()->isDark());
+        ThemeMode::instance()->setMode(ThemeMode::Light);
+        QVERIFY(!ThemeMode::instance()->isDark());
+    }
+
+    void toastColours_data()
+    {
+        QTest::addColumn<bool>("error");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("background");
+        QTest::addColumn<QString>("border");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("normal light") << false << false << "#ffffff" << "#e5e7eb" << "#111827";
+        QTest::newRow("normal dark") << false << true << "#111827" << "#374151" << "#ffffff";
+        QTest::newRow("error light") << true << false << "#ffe5e5" << "#ffb3b3" << "#7f1d1d";
+        QTest::newRow("error dark") << true << true << "#3b0d0d" << "#7f1d1d" << "#ffb4b4";
+    }
+    void toastColours()
+    {
+        QFETCH(bool, error);
+        QFETCH(bool, dark);
+        QFETCH(QString, background);
+        QFETCH(QString, border);
+        QFETCH(QString, text);
+        ThemeMode::instance()->setMode(dark ? ThemeMode::Dark : ThemeMode::Light);
+        AppToast *toast = AppToast::instance();
+        toast->show("x", error);
+        QCOMPARE(toast->background().name(), background);
+        QCOMPARE(toast->border().name(), border);
+        QCOMPARE(toast->textColor().name(), text);
+        QCOMPARE(toast->iconColor().isValid(), error); // normal toasts use the theme's primary colour
+    }
+
+    void secondToastReplacesTheFirstAndStaysItsFullTime()
+    {
+        AppToast *toast = AppToast::instance();
+        toast->show("first");
+        QTest::qWait(900);
+        toast->show("second", true);
+        QCOMPARE(toast->message(), QStringLiteral("second"));
+        QVERIFY(toast->isShown());
+        QElapsedTimer shownFor;
+        shownFor.start();
+        QTRY_VERIFY_WITH_TIMEOUT(!toast->isShown(), 4000);
+        QVERIFY2(shownFor.elapsed() >= AppToast::kDurationMs - 50, qPrintable(QString::number(shownFor.elapsed())));
+    }
+
+    void snackNeedsTheRootMessageArea()
+    {
+        AppSnack *snack = AppSnack::instance();
+        snack->setRootAttached(false);
+        snack->show("nobody sees this");
+        QVERIFY(!snack->isShown());
+
+        snack->setRootAttached(true);
+        snack->show("one");
+        snack->show("two");
+        QCOMPARE(snack->message(), QStringLiteral("two"));
+        QVERIFY(snack->isShown());
+        QTRY_VERIFY_WITH_TIMEOUT(!snack->isShown(), 4000);
+    }
+};
+
+QTEST_MAIN(TestShell)
+#include "tst_shell.moc"

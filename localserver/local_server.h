@@ -1,0 +1,94 @@
+#pragma once
+
+#include "database.h"
+#include "http_support.h"
+
+#include <QString>
+
+#include <atomic>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace localserver {
+
+struct ServerOptions
+{
+    int port = 0;           // 0: any free port
+    QString dataDir;        // SQLite database and stored audio
+    bool enableControl = false;
+    QString clientId = QStringLiteral("vellora-desktop");
+    int speechKeyLifetimeSeconds = 3600;
+};
+
+// How a path's body is read before its handler runs.
+enum class Body { None, Form, Json, Multipart };
+
+// The local stand-in for the backend and the sign-in provider, on 127.0.0.1 only.
+class LocalServer
+{
+public:
+    // Largest accepted upload (the file part); larger ones get 413.
+    static constexpr qint64 kMaxUploadBytes = 1073741824;
+
+    explicit LocalServer(ServerOptions options);
+    ~LocalServer();
+
+    // Binds and starts serving on a thread of its own. Throws when the port cannot be bound.
+    void start();
+    void stop();
+    int port() const { return m_port; }
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+
+    Database &db() { return *m_db; }
+    const ServerOptions &options() const { return m_options; }
+    QString audioDir() const { return m_options.dataDir + QStringLiteral("/audio"); }
+
+    using Handler = std::function<Reply(ApiCall &)>;
+    // An API route: the access token is checked, the body read as `body`, and the user the
+    // request names (under any of the usual keys) must be the token's user.
+    void api(const char *method, const char *path, Body body, Handler handler, bool namesUser = true);
+    // A route with no access check (sign-in pages, media, public pages).
+    void open(const char *method, const char *path, std::function<Reply(const httplib::Request &)> handler);
+
+    // The user an access token belongs to, or empty.
+    QString userForAccessToken(const QString &token);
+    // Issues an access token for a user (the sign-in provider and the control API use it).
+    QString issueAccessToken(const QString &sub);
+    // Creates or updates a user; returns its subject identifier.
+    QString upsertUser(const QString &name, const QString &email);
+
+    // Resets every table and the request log (control API).
+    void reset();
+
+private:
+    struct Fault
+    {
+        int status = 0;
+        std::string body;
+        int delayMs = 0;
+    };
+    struct LoggedRequest
+    {
+        QJsonObject entry;
+    };
+
+    void logRequest(const httplib::Request &request, const QJsonObject &multipartSummary = {});
+    bool applyFault(const std::string &path, httplib::Response &response);
+    void send(httplib::Response &response, const Reply &reply);
+    void registerControlApi();
+
+    ServerOptions m_options;
+    std::unique_ptr<Database> m_db;
+    httplib::Server m_http;
+    std::thread m_thread;
+    int m_port = 0;
+
+    std::mutex m_stateMutex;
+    std::map<std::string, Fault> m_faults;
+    std::deque<QJsonObject> m_requestLog;
+};
+
+} // namespace localserver

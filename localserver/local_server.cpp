@@ -183,7 +183,7 @@ bool LocalServer::applyFault(const std::string &path, httplib::Response &respons
     if (fault.status == 0)
         return false; // a delay only
     response.status = fault.status;
-    response.set_content(fault.body, "application/json");
+    response.set_content(fault.body, fault.contentType.c_str());
     return true;
 }
 
@@ -399,7 +399,13 @@ void LocalServer::registerControlApi()
         if (body.value("clear").toBool()) {
             m_faults.erase(path);
         } else {
-            m_faults[path] = Fault{body.value("status").toInt(), body.value("body").toString().toStdString(),
+            // The body is given as text, or as base64 for bytes in another charset.
+            const std::string faultBody =
+                body.contains("bodyBase64")
+                    ? QByteArray::fromBase64(body.value("bodyBase64").toString().toLatin1()).toStdString()
+                    : body.value("body").toString().toStdString();
+            m_faults[path] = Fault{body.value("status").toInt(), faultBody,
+                                   body.value("contentType").toString("application/json").toStdString(),
                                    body.value("delayMs").toInt()};
         }
         response.set_content(R"({"success":true})", "application/json");

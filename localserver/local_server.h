@@ -68,11 +68,8 @@ private:
     {
         int status = 0;
         std::string body;
+        std::string contentType;
         int delayMs = 0;
-    };
-    struct LoggedRequest
-    {
-        QJsonObject entry;
     };
 
     void logRequest(const httplib::Request &request, const QJsonObject &multipartSummary = {});

@@ -3,17 +3,9 @@
 
 #include <QtTest>
 
-#include <qcorotask.h>
+#include "await.h"
 
 using namespace embedding;
-
-namespace {
-// Runs a coroutine to completion on the event loop.
-template <typename T> T await(QCoro::Task<T> task)
-{
-    return QCoro::waitFor(std::move(task));
-}
-} // namespace
 
 class TestMethodChannel : public QObject
 {

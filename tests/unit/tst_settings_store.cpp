@@ -1,5 +1,6 @@
 // The settings store against a real Secret Service (when the test runs inside a D-Bus session
 // with an unlocked keyring) and its fallback without one.
+#include "await.h"
 #include "platform/keychain_settings_store.h"
 
 #include <QtTest>
@@ -18,26 +19,26 @@ private slots:
         const QString service = QStringLiteral("com.vellora.test.%1").arg(QCoreApplication::applicationPid());
         {
             KeychainSettingsStore store(service, fallbackFile());
-            QCoro::waitFor(store.removeAll());
+            await(store.removeAll());
             QCOMPARE(store.usesFallback(), !expectKeychain());
-            QCOMPARE(QCoro::waitFor(store.read("theme_mode")), std::nullopt);
-            QCoro::waitFor(store.write("theme_mode", "dark"));
-            QCoro::waitFor(store.write("access_token", "secret-token-123"));
-            QCoro::waitFor(store.write("user_name", "Ada Lövelace"));
-            QCoro::waitFor(store.remove("user_name"));
-            QCOMPARE(QCoro::waitFor(store.read("theme_mode")), std::optional<QString>("dark"));
-            QCOMPARE(QCoro::waitFor(store.read("access_token")), std::optional<QString>("secret-token-123"));
+            QCOMPARE(await(store.read("theme_mode")), std::nullopt);
+            await(store.write("theme_mode", "dark"));
+            await(store.write("access_token", "secret-token-123"));
+            await(store.write("user_name", "Ada Lövelace"));
+            await(store.remove("user_name"));
+            QCOMPARE(await(store.read("theme_mode")), std::optional<QString>("dark"));
+            QCOMPARE(await(store.read("access_token")), std::optional<QString>("secret-token-123"));
         }
         KeychainSettingsStore reopened(service, fallbackFile());
-        QCOMPARE(QCoro::waitFor(reopened.read("theme_mode")), std::optional<QString>("dark"));
-        QCOMPARE(QCoro::waitFor(reopened.read("user_name")), std::nullopt);
+        QCOMPARE(await(reopened.read("theme_mode")), std::optional<QString>("dark"));
+        QCOMPARE(await(reopened.read("user_name")), std::nullopt);
         // The access token outlives the store only in a keychain.
-        const auto token = QCoro::waitFor(reopened.read("access_token"));
+        const auto token = await(reopened.read("access_token"));
         QCOMPARE(token.has_value(), expectKeychain());
 
-        QCoro::waitFor(reopened.removeAll());
+        await(reopened.removeAll());
         KeychainSettingsStore emptied(service, fallbackFile());
-        QCOMPARE(QCoro::waitFor(emptied.read("theme_mode")), std::nullopt);
+        QCOMPARE(await(emptied.read("theme_mode")), std::nullopt);
     }
 
     void fallbackFileIsPrivateAndHoldsNoSecret()
@@ -45,8 +46,8 @@ private slots:
         if (expectKeychain())
             QSKIP("a keychain is reachable; the fallback file is not used");
         KeychainSettingsStore store(QStringLiteral("com.vellora.test.fallback"), fallbackFile());
-        QCoro::waitFor(store.write("access_token", "secret-token-456"));
-        QCoro::waitFor(store.write("show_speaker_markers", "true"));
+        await(store.write("access_token", "secret-token-456"));
+        await(store.write("show_speaker_markers", "true"));
         QFile file(fallbackFile());
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray contents = file.readAll();
@@ -61,7 +62,7 @@ private slots:
     {
         KeychainSettingsStore store(QStringLiteral("com.vellora.test.together.%1").arg(QCoreApplication::applicationPid()),
                                     fallbackFile());
-        QCoro::waitFor(store.removeAll());
+        await(store.removeAll());
         int done = 0;
         auto write = [&](QString key, QString value) -> QCoro::Task<> {
             co_await store.write(key, value);
@@ -71,8 +72,8 @@ private slots:
             write(QStringLiteral("k%1").arg(i), QString::number(i));
         QTRY_COMPARE_WITH_TIMEOUT(done, 10, 10000);
         for (int i = 0; i < 10; ++i)
-            QCOMPARE(QCoro::waitFor(store.read(QStringLiteral("k%1").arg(i))), std::optional<QString>(QString::number(i)));
-        QCoro::waitFor(store.removeAll());
+            QCOMPARE(await(store.read(QStringLiteral("k%1").arg(i))), std::optional<QString>(QString::number(i)));
+        await(store.removeAll());
     }
 };
 

@@ -1,5 +1,6 @@
 // Start-up pieces of the shell: the configuration file, the saved theme, toasts and snack-bars.
 #include "app_context.h"
+#include "await.h"
 #include "dot_env.h"
 #include "my_app.h"
 #include "platform/memory_settings_store.h"
@@ -75,7 +76,7 @@ private slots:
         QFETCH(int, expected);
         auto store = std::make_shared<MemorySettingsStore>();
         if (!stored.isNull())
-            QCoro::waitFor(store->write("theme_mode", stored));
+            await(store->write("theme_mode", stored));
         ThemeMode::instance()->setMode(ThemeMode::Mode(initial));
         MyApp app(contextWith(store));
         QTRY_COMPARE(int(ThemeMode::instance()->mode()), expected);
@@ -125,10 +126,10 @@ private slots:
         toast->show("second", true);
         QCOMPARE(toast->message(), QStringLiteral("second"));
         QVERIFY(toast->isShown());
-        QElapsedTimer shownFor;
-        shownFor.start();
-        QTRY_VERIFY_WITH_TIMEOUT(!toast->isShown(), 4000);
-        QVERIFY2(shownFor.elapsed() >= AppToast::kDurationMs - 50, qPrintable(QString::number(shownFor.elapsed())));
+        // The first toast's timer would have removed it 1.1 s from now.
+        QTest::qWait(1500);
+        QVERIFY(toast->isShown());
+        QTRY_VERIFY_WITH_TIMEOUT(!toast->isShown(), 2000);
     }
 
     void snackNeedsTheRootMessageArea()

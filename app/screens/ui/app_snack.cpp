@@ -5,6 +5,7 @@
 AppSnack::AppSnack()
 {
     m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setInterval(kDurationMs);
     connect(&m_timer, &QTimer::timeout, this, &AppSnack::hide);
 }

@@ -7,6 +7,7 @@
 AppToast::AppToast()
 {
     m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setInterval(kDurationMs);
     connect(&m_timer, &QTimer::timeout, this, &AppToast::hide);
     connect(ThemeMode::instance(), &ThemeMode::darkChanged, this, &AppToast::colorsChanged);

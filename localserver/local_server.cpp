@@ -24,6 +24,8 @@ namespace {
 const QStringList kUserKeys = {"authID", "subID", "SubID", "subid", "sub", "userId"};
 
 constexpr size_t kMaxPlainBody = 16 * 1024 * 1024;
+// The file part may be 1 GiB; the fields and boundaries around it get a little room.
+constexpr size_t kMaxUploadBody = size_t(LocalServer::kMaxUploadBytes) + 1024 * 1024;
 constexpr size_t kMaxLoggedRequests = 10000;
 constexpr qint64 kMaxTextField = 1024 * 1024;
 
@@ -60,13 +62,15 @@ LocalServer::LocalServer(ServerOptions options) : m_options(std::move(options))
     m_db = std::make_unique<Database>(m_options.dataDir + QStringLiteral("/vellora-localserver.sqlite"));
     m_db->script(kSchema);
 
-    m_http.set_payload_max_length(size_t(kMaxUploadBytes) + 1024 * 1024);
+    m_http.set_payload_max_length(kMaxUploadBody);
     m_http.set_read_timeout(60);
     m_http.set_pre_routing_handler([](const httplib::Request &request, httplib::Response &response) {
-        // Only uploads may be large; any other body over the limit is refused before it is read.
+        // A body over its limit is refused before any of it is read: only uploads may be large.
         const std::string length = request.get_header_value("Content-Length");
-        if (!isUploadPath(request.path) && !length.empty() && std::strtoull(length.c_str(), nullptr, 10) > kMaxPlainBody) {
+        const size_t limit = isUploadPath(request.path) ? kMaxUploadBody : kMaxPlainBody;
+        if (!length.empty() && std::strtoull(length.c_str(), nullptr, 10) > limit) {
             response.status = 413;
+            response.set_header("Connection", "close"); // the unread body must not be taken for a request
             response.set_content(R"({"error":"body too large"})", "application/json");
             return httplib::Server::HandlerResponse::Handled;
         }

@@ -13,9 +13,11 @@ namespace localserver::text_tools {
 
 namespace {
 
-QStringList sentencesOf(const QString &text)
+QStringList sentencesOf(QString text)
 {
+    static const QRegularExpression missingSpace(QStringLiteral("([.!?])(\\p{L})"));
     static const QRegularExpression boundary(QStringLiteral("(?<=[.!?])\\s+|\\n+"));
+    text.replace(missingSpace, QStringLiteral("\\1 \\2"));
     QStringList out;
     for (const QString &piece : text.split(boundary, Qt::SkipEmptyParts)) {
         const QString s = piece.simplified();

@@ -1,6 +1,8 @@
 #include "api_library.h"
 
 #include "local_server.h"
+#include "speech/audio_decoder.h"
+#include "speech/streaming_recognizer.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -67,6 +69,28 @@ QString displayName(const QString &uploaded)
     QString name = QFileInfo(uploaded).fileName();
     name.remove(QRegularExpression(QStringLiteral("[\\x00-\\x1f/\\\\]")));
     return name.isEmpty() ? QStringLiteral("Audio file") : name.left(200);
+}
+
+// Recognises an uploaded file and fills in its record: transcription status 1 with the text, or
+// the record's status "error" when the file is not usable audio.
+void transcribeInBackground(LocalServer &server, const QString &recordId, const QString &path)
+{
+    server.runInBackground([&server, recordId, path] {
+        QString error;
+        const auto pcm = decodeToPcm16kMono(path, &error);
+        try {
+            if (!pcm) {
+                server.db().exec("UPDATE transcripts SET status = 'error' WHERE record_id = ?", {recordId});
+                return;
+            }
+            const QString text = StreamingRecognizer::transcribe(*pcm);
+            server.db().exec("UPDATE transcripts SET plain_text = ?, transcription_status = 1, audio_length = "
+                             "CASE WHEN audio_length > 0 THEN audio_length ELSE ? END WHERE record_id = ?",
+                             {text, qint64(pcm->size() / 32000), recordId});
+        } catch (const std::exception &) {
+            server.db().exec("UPDATE transcripts SET status = 'error' WHERE record_id = ?", {recordId});
+        }
+    });
 }
 
 } // namespace
@@ -166,6 +190,7 @@ void registerLibraryApi(LocalServer &server)
                          "audio_file, media_id, transcription_status) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0)",
                          {recordId, call.sub, newId(), displayName(call.uploadedName), call.integer("duration"),
                           nowIso(), stored, randomToken(24)});
+        transcribeInBackground(server, recordId, server.audioDir() + QLatin1Char('/') + stored);
         return Reply::json({{"recordID", recordId}});
     });
 

@@ -61,6 +61,7 @@ LocalServer::LocalServer(ServerOptions options) : m_options(std::move(options))
     QDir().mkpath(m_options.dataDir + QStringLiteral("/tmp"));
     m_db = std::make_unique<Database>(m_options.dataDir + QStringLiteral("/vellora-localserver.sqlite"));
     m_db->script(kSchema);
+    m_background.setMaxThreadCount(1); // one transcription at a time leaves a core for live speech
 
     m_http.set_payload_max_length(kMaxUploadBody);
     m_http.set_read_timeout(60);
@@ -116,6 +117,12 @@ void LocalServer::stop()
         m_http.stop();
         m_thread.join();
     }
+    m_background.waitForDone();
+}
+
+void LocalServer::runInBackground(std::function<void()> job)
+{
+    m_background.start(std::move(job));
 }
 
 void LocalServer::send(httplib::Response &response, const Reply &reply)
@@ -387,6 +394,7 @@ void LocalServer::reset()
                  "DELETE FROM recordings; DELETE FROM recording_tokens; DELETE FROM transcripts; DELETE FROM folders;"
                  "DELETE FROM ai_tools; DELETE FROM contexts; DELETE FROM billing_tokens;"
                  "DELETE FROM translation_billing; DELETE FROM account_deletions;");
+    m_speechScripts.clear();
     std::lock_guard lock(m_stateMutex);
     m_faults.clear();
     m_requestLog.clear();
@@ -423,6 +431,12 @@ void LocalServer::registerControlApi()
         }
         response.set_content(QJsonDocument(QJsonObject{{"requests", entries}}).toJson(QJsonDocument::Compact).toStdString(),
                              "application/json");
+    });
+    m_http.Post("/_control/speech-script", [this](const httplib::Request &request, httplib::Response &response) {
+        const QJsonObject body = QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object();
+        if (!m_speechScripts.setFromJson(body))
+            return send(response, Reply::error(400, "a script needs a key or a sub, and steps"));
+        response.set_content(R"({"success":true})", "application/json");
     });
     m_http.Post("/_control/reset", [this](const httplib::Request &, httplib::Response &response) {
         reset();

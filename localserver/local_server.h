@@ -2,8 +2,10 @@
 
 #include "database.h"
 #include "http_support.h"
+#include "speech/speech_scripts.h"
 
 #include <QString>
+#include <QThreadPool>
 
 #include <atomic>
 #include <deque>
@@ -63,6 +65,10 @@ public:
     // Resets every table and the request log (control API).
     void reset();
 
+    SpeechScripts &speechScripts() { return m_speechScripts; }
+    // Runs `job` on the server's background pool (transcription of uploaded files).
+    void runInBackground(std::function<void()> job);
+
 private:
     struct Fault
     {
@@ -82,6 +88,9 @@ private:
     httplib::Server m_http;
     std::thread m_thread;
     int m_port = 0;
+
+    SpeechScripts m_speechScripts;
+    QThreadPool m_background;
 
     std::mutex m_stateMutex;
     std::map<std::string, Fault> m_faults;

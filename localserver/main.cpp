@@ -1,5 +1,6 @@
 // vellora-localserver: the backend, the speech service and the sign-in provider on loopback.
 #include "local_server.h"
+#include "speech/speech_server.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -29,13 +30,20 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("data-dir"), QStringLiteral("Where the database and audio are kept."),
                       QStringLiteral("DIR"),
                       QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/vellora-localserver"});
+    parser.addOption({QStringLiteral("speech-port"), QStringLiteral("Speech WebSocket port on 127.0.0.1 (0: any free port)."),
+                      QStringLiteral("PORT"), QStringLiteral("8471")});
     parser.addOption({QStringLiteral("control"), QStringLiteral("Enable the control API for tests (/_control/...).")});
     parser.process(app);
 
-    bool portOk = false;
-    const int port = parser.value(QStringLiteral("port")).toInt(&portOk);
-    if (!portOk || port < 0 || port > 65535) {
-        std::fprintf(stderr, "vellora-localserver: --port must be a number from 0 to 65535\n");
+    auto portOption = [&parser](const char *name) {
+        bool ok = false;
+        const int port = parser.value(QString::fromLatin1(name)).toInt(&ok);
+        return ok && port >= 0 && port <= 65535 ? port : -1;
+    };
+    const int port = portOption("port");
+    const int speechPort = portOption("speech-port");
+    if (port < 0 || speechPort < 0) {
+        std::fprintf(stderr, "vellora-localserver: ports must be numbers from 0 to 65535\n");
         return 2;
     }
 
@@ -47,8 +55,9 @@ int main(int argc, char *argv[])
     try {
         localserver::LocalServer server(options);
         server.start();
-        std::printf("vellora-localserver listening on %s (data in %s)\n", qPrintable(server.baseUrl()),
-                    qPrintable(options.dataDir));
+        localserver::SpeechServer speech(server, server.speechScripts(), quint16(speechPort));
+        std::printf("vellora-localserver listening on %s, speech on %s (data in %s)\n", qPrintable(server.baseUrl()),
+                    qPrintable(speech.url()), qPrintable(options.dataDir));
         std::fflush(stdout);
         std::signal(SIGINT, quitOnSignal);
         std::signal(SIGTERM, quitOnSignal);

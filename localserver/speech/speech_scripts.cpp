@@ -1,0 +1,53 @@
+#include "speech_scripts.h"
+
+#include <QJsonArray>
+
+namespace localserver {
+
+void SpeechScripts::setForKey(const QString &key, QList<ScriptStep> steps)
+{
+    std::lock_guard lock(m_mutex);
+    m_byKey.insert(key, std::move(steps));
+}
+
+void SpeechScripts::setForUser(const QString &sub, QList<ScriptStep> steps)
+{
+    std::lock_guard lock(m_mutex);
+    m_byUser.insert(sub, std::move(steps));
+}
+
+std::optional<QList<ScriptStep>> SpeechScripts::take(const QString &key, const QString &sub)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_byKey.contains(key))
+        return m_byKey.take(key);
+    if (m_byUser.contains(sub))
+        return m_byUser.take(sub);
+    return std::nullopt;
+}
+
+void SpeechScripts::clear()
+{
+    std::lock_guard lock(m_mutex);
+    m_byKey.clear();
+    m_byUser.clear();
+}
+
+bool SpeechScripts::setFromJson(const QJsonObject &description)
+{
+    QList<ScriptStep> steps;
+    for (const QJsonValue &value : description.value("steps").toArray()) {
+        const QJsonObject step = value.toObject();
+        steps.append({step.value("delayMs").toInt(), qint64(step.value("afterAudioBytes").toDouble()),
+                      step.value("message").toObject(), step.value("close").toBool()});
+    }
+    if (description.value("key").isString())
+        setForKey(description.value("key").toString(), std::move(steps));
+    else if (description.value("sub").isString())
+        setForUser(description.value("sub").toString(), std::move(steps));
+    else
+        return false;
+    return true;
+}
+
+} // namespace localserver

@@ -3,14 +3,30 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-namespace {
-// Any JSON value in compact form, by writing it inside an array and taking the brackets off.
-QByteArray valueToJson(const QJsonValue &value)
+OrderedJsonObject::OrderedJsonObject(std::initializer_list<QPair<QString, QJsonValue>> members)
 {
+    for (const auto &[key, value] : members)
+        add(key, value);
+}
+
+OrderedJsonObject &OrderedJsonObject::add(const QString &key, const QJsonValue &value)
+{
+    m_members.append({key, valueToJson(value)});
+    return *this;
+}
+
+OrderedJsonObject &OrderedJsonObject::addRaw(const QString &key, const QByteArray &json)
+{
+    m_members.append({key, json});
+    return *this;
+}
+
+QByteArray OrderedJsonObject::valueToJson(const QJsonValue &value)
+{
+    // Written inside an array, then the brackets come off.
     const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
     return wrapped.mid(1, wrapped.size() - 2);
 }
-} // namespace
 
 QByteArray OrderedJsonObject::toJson() const
 {
@@ -20,7 +36,7 @@ QByteArray OrderedJsonObject::toJson() const
             out.append(',');
         out.append(valueToJson(m_members[i].first));
         out.append(':');
-        out.append(valueToJson(m_members[i].second));
+        out.append(m_members[i].second);
     }
     out.append('}');
     return out;

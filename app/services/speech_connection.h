@@ -1,0 +1,37 @@
+#pragma once
+
+#include "vellora_app_export.h"
+
+#include <QObject>
+#include <QQueue>
+#include <QUrl>
+#include <QWebSocket>
+
+#include <variant>
+
+// A WebSocket to the speech service that accepts frames at once: frames written before the
+// handshake completes are sent, in order, as soon as it does. wss connections verify the server's
+// certificate (Qt's default).
+class VELLORA_APP_EXPORT SpeechConnection : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SpeechConnection(QObject *parent = nullptr);
+
+    void open(const QUrl &url);
+    void sendText(const QString &text);
+    void sendBinary(const QByteArray &data);
+    void close();
+
+signals:
+    void textFrame(const QString &text);
+    void failed(const QString &description);
+    void closed();
+
+private:
+    void flush();
+
+    QWebSocket m_socket;
+    QQueue<std::variant<QString, QByteArray>> m_pending;
+    bool m_closeRequested = false;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/audio_recorder.h"
+
+// An audio input the test drives by hand: chunks and levels arrive exactly when the test says.
+class ManualRecorder : public AudioRecorder
+{
+public:
+    bool permission = true;
+    bool running = false;
+    int starts = 0;
+
+    QCoro::Task<bool> hasPermission() override { co_return permission; }
+    QCoro::Task<> start(RecordConfig) override
+    {
+        running = true;
+        ++starts;
+        co_return;
+    }
+    QCoro::Task<> stop() override
+    {
+        running = false;
+        co_return;
+    }
+    void setAmplitudeInterval(int) override {}
+
+    void speak(const QByteArray &pcm) { emit audioChunk(pcm); }
+    void level(double dbfs) { emit amplitude(dbfs); }
+};

@@ -179,6 +179,14 @@ void LocalServer::logRequest(const httplib::Request &request, const QJsonObject 
         m_requestLog.pop_front();
 }
 
+void LocalServer::logEvent(const QString &path, const QString &body)
+{
+    std::lock_guard lock(m_stateMutex);
+    m_requestLog.push_back(QJsonObject{{"method", "WS"}, {"path", path}, {"body", body}, {"at", nowIso()}});
+    if (m_requestLog.size() > kMaxLoggedRequests)
+        m_requestLog.pop_front();
+}
+
 bool LocalServer::applyFault(const std::string &path, httplib::Response &response)
 {
     Fault fault;

@@ -62,6 +62,9 @@ public:
     // Creates or updates a user; returns its subject identifier.
     QString upsertUser(const QString &name, const QString &email);
 
+    // Adds an entry to the request log for traffic that is not HTTP (the speech configuration).
+    void logEvent(const QString &path, const QString &body);
+
     // Resets every table and the request log (control API).
     void reset();
 

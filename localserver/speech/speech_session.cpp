@@ -61,6 +61,10 @@ void SpeechSession::onText(const QString &text)
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return fail(400, QStringLiteral("The configuration is not a JSON object"));
+    // Logged as sent, member order included, but without the key.
+    const QString key = doc.object().value("api_key").toString();
+    m_backend.logEvent(QStringLiteral("/transcribe-websocket"),
+                       key.isEmpty() ? text : QString(text).replace(key, QStringLiteral("[redacted]")));
     configure(doc.object());
 }
 

@@ -1,16 +1,23 @@
 #include "platform_registrant.h"
 
 #include "engine.h"
+#include "platform/audio_input.h"
 #include "platform/keychain_settings_store.h"
 #include "platform/window_manager.h"
 
 #include <QStandardPaths>
 
+void registerHeadlessServices(embedding::Engine &engine)
+{
+    const QString configDir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/vellora";
+    engine.platformServices().add<SettingsStore>(std::make_shared<KeychainSettingsStore>(
+        QStringLiteral("com.vellora.desktop"), configDir + "/settings.json"));
+}
+
 void registerPlatformServices(embedding::Engine &engine, QQuickWindow &mainWindow)
 {
+    registerHeadlessServices(engine);
     auto &services = engine.platformServices();
-    const QString configDir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/vellora";
-    services.add<SettingsStore>(std::make_shared<KeychainSettingsStore>(QStringLiteral("com.vellora.desktop"),
-                                                                        configDir + "/settings.json"));
     services.add<WindowManager>(std::make_shared<QtWindowManager>(&mainWindow));
+    services.add(std::make_shared<AudioRecorderFactory>(defaultAudioRecorderFactory()));
 }

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "vellora_app_export.h"
+
+#include <vector>
+#include <QString>
+
+#include <qcorotask.h>
+
+class SonioxRealtimeService;
+class LocalTranscriptionStore;
+
+// Saves a stopped recording: writes its WAV file, starts the completion report and the upload,
+// appends it to the local store, then clears the session. Too little audio for a WAV file means
+// nothing is stored or reported, and the session is still cleared. A failure is logged as
+// "Finalize error: ..." and ends the saving there.
+//
+// Returns the two background reports, already running: callers that outlive them may await them.
+VELLORA_APP_EXPORT QCoro::Task<std::vector<QCoro::Task<>>> finalizeRecording(SonioxRealtimeService &service,
+                                                                       LocalTranscriptionStore &store,
+                                                                       qint64 sessionSeconds, QString transcript);

@@ -46,6 +46,9 @@ SonioxRealtimeService::SonioxRealtimeService(Dependencies dependencies, QObject 
       _recorder(std::move(dependencies.recorder)), m_speechUrl(std::move(dependencies.speechUrl)),
       m_documentsDir(std::move(dependencies.documentsDir))
 {
+    connect(_recorder.get(), &AudioRecorder::streamDone, this, [] { qCInfo(lcSoniox).noquote() << "🎙️ Mic stream done"; });
+    connect(_recorder.get(), &AudioRecorder::streamError, this,
+            [](const QString &error) { qCWarning(lcSoniox).noquote() << "❌ Mic stream error: " + error; });
 }
 
 SonioxRealtimeService::~SonioxRealtimeService()
@@ -199,11 +202,6 @@ QCoro::Task<> SonioxRealtimeService::connectSession(bool enableLanguageIdentific
         publishAmplitude(std::clamp((dbfs + 60.0) / 60.0, 0.0, 1.0));
     });
     _audioSubscription = connect(_recorder.get(), &AudioRecorder::audioChunk, this, &SonioxRealtimeService::onAudioChunk);
-    connect(_recorder.get(), &AudioRecorder::streamDone, this, [] { qCInfo(lcSoniox).noquote() << "🎙️ Mic stream done"; },
-            Qt::UniqueConnection);
-    connect(_recorder.get(), &AudioRecorder::streamError, this,
-            [](const QString &error) { qCWarning(lcSoniox).noquote() << "❌ Mic stream error: " + error; },
-            Qt::UniqueConnection);
     qCInfo(lcSoniox).noquote() << "✅ All setup complete";
 }
 
@@ -395,13 +393,15 @@ QCoro::Task<std::optional<QString>> SonioxRealtimeService::saveRecordingToWavFil
         std::optional<QString> path;
         QString error;
     };
-    const Outcome outcome = co_await QtConcurrent::run([params = std::move(params)]() -> Outcome {
+    // The future is held in a local: GCC 12 mishandles temporaries that live across a co_await.
+    QFuture<Outcome> written = QtConcurrent::run([params = std::move(params)]() -> Outcome {
         try {
             return {wav::_savePcmAsWavFileIsolate(params), {}};
         } catch (const AppError &e) {
             return {std::nullopt, e.message()};
         }
     });
+    const Outcome outcome = co_await written;
     if (!outcome.error.isEmpty())
         throw AppError(outcome.error);
     if (outcome.path)

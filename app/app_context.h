@@ -10,6 +10,8 @@
 
 class BackendClient;
 class SettingsStore;
+class UrlOpener;
+class WebAuth;
 class WindowManager;
 
 // What every controller of the App is given: configuration, the settings store, the backend
@@ -18,7 +20,7 @@ class VELLORA_APP_EXPORT AppContext
 {
 public:
     AppContext(DotEnv env, AppConfig config, std::shared_ptr<SettingsStore> settings,
-               std::shared_ptr<WindowManager> windowManager = {});
+               std::shared_ptr<WindowManager> windowManager = {}, std::shared_ptr<UrlOpener> urlOpener = {});
     ~AppContext();
 
     const DotEnv &env() const { return m_env; }
@@ -26,6 +28,12 @@ public:
     SettingsStore &settings() const { return *m_settings; }
     BackendClient &backend() const { return *m_backend; }
     WindowManager *windowManager() const { return m_windowManager.get(); }
+    // The web sign-in configured from ".env".
+    WebAuth &webAuth() const { return *m_webAuth; }
+
+    // A named screen shown with sample state instead of the live one (screenshots).
+    const QString &previewScreen() const { return m_previewScreen; }
+    void setPreviewScreen(const QString &screen) { m_previewScreen = screen; }
 
     // The context of the engine that created `qmlObject`, or nullptr outside one.
     static std::shared_ptr<AppContext> of(const QObject *qmlObject);
@@ -36,4 +44,6 @@ private:
     std::shared_ptr<SettingsStore> m_settings;
     std::shared_ptr<WindowManager> m_windowManager;
     std::unique_ptr<BackendClient> m_backend;
+    std::unique_ptr<WebAuth> m_webAuth;
+    QString m_previewScreen;
 };

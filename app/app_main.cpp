@@ -3,7 +3,11 @@
 #include "app_context.h"
 #include "engine.h"
 #include "logging.h"
+#include "platform/instance_relay.h"
 #include "platform/settings_store.h"
+#include "platform/url_opener.h"
+#include "platform/url_scheme.h"
+#include "platform/web_auth.h"
 #include "platform/window_manager.h"
 #include "theme_mode.h"
 
@@ -23,10 +27,14 @@ AppOptions AppOptions::parse(const QStringList &arguments)
                       QStringLiteral("FILE")});
     parser.addOption({QStringLiteral("theme"), QStringLiteral("Start in the light or dark theme."),
                       QStringLiteral("MODE")});
+    parser.addOption({QStringLiteral("screen"), QStringLiteral("Show a screen with sample state (screenshots): "
+                                                               "loading, signin, signin-error."),
+                      QStringLiteral("NAME")});
     parser.parse(arguments);
     AppOptions options;
     options.screenshotPath = parser.value(QStringLiteral("screenshot"));
     options.theme = parser.value(QStringLiteral("theme"));
+    options.screen = parser.value(QStringLiteral("screen"));
     return options;
 }
 
@@ -98,7 +106,18 @@ int startApp(embedding::Engine &engine, const AppOptions &options)
         std::fprintf(stderr, "vellora: the host registered no settings store or window manager\n");
         return 3;
     }
-    services.add(std::make_shared<AppContext>(std::move(*env), AppConfig::load(), settings, windows));
+    auto context = std::make_shared<AppContext>(std::move(*env), AppConfig::load(), settings, windows,
+                                                services.get<UrlOpener>());
+    context->setPreviewScreen(options.screen);
+    services.add(context);
+
+    // The browser returns from sign-in through the custom scheme, to a second instance that relays it.
+    if (auto relay = services.get<InstanceRelay>()) {
+        QObject::connect(relay.get(), &InstanceRelay::urlReceived, &context->webAuth(), &WebAuth::handleCallback);
+        if (options.screenshotPath.isEmpty())
+            registerUrlScheme(context->env().value(QStringLiteral("AUTH0_CUSTOM_SCHEME")),
+                              QCoreApplication::applicationFilePath());
+    }
 
     if (!options.theme.isEmpty())
         ThemeMode::instance()->setMode(ThemeMode::fromText(options.theme));

@@ -14,6 +14,7 @@ struct VELLORA_APP_EXPORT AppOptions
 {
     QString screenshotPath; // --screenshot FILE.png: draw the window once, save it, quit
     QString theme;          // --theme light|dark: start in this theme (screenshots)
+    QString screen;         // --screen NAME: a screen with sample state (screenshots)
 
     static AppOptions parse(const QStringList &arguments);
 };

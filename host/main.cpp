@@ -5,8 +5,13 @@
 #include "platform_registrant.h"
 #include "transcribe_command.h"
 
+#include "platform/instance_relay.h"
+
 #include <QGuiApplication>
 #include <QQuickStyle>
+#include <QUrl>
+
+#include <cstdio>
 
 namespace {
 
@@ -27,12 +32,36 @@ int runWithoutWindow(int argc, char *argv[])
     return runTranscribeCommand(engine, application.arguments());
 }
 
+// Addresses among the arguments: the desktop starts us with the browser's return address.
+QList<QUrl> addressArguments(int argc, char *argv[])
+{
+    QList<QUrl> urls;
+    for (int i = 1; i < argc; ++i) {
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        if (!argument.startsWith(QLatin1Char('-')) && argument.contains(QStringLiteral("://")))
+            urls << QUrl(argument, QUrl::StrictMode);
+    }
+    return urls;
+}
+
+// A second instance started with an address hands it to the running one.
+int relayToRunningInstance(int argc, char *argv[], const QList<QUrl> &urls)
+{
+    QCoreApplication application(argc, argv);
+    if (InstanceRelay::forward(InstanceRelay::defaultName(), urls))
+        return 0;
+    std::fprintf(stderr, "vellora: Vellora is not running; start it, then sign in again.\n");
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     if (isTranscribeCommand(QStringList(argv, argv + argc)))
         return runWithoutWindow(argc, argv);
+    if (const QList<QUrl> urls = addressArguments(argc, argv); !urls.isEmpty())
+        return relayToRunningInstance(argc, argv, urls);
 
     QGuiApplication application(argc, argv);
     describeApplication();
@@ -44,6 +73,16 @@ int main(int argc, char *argv[])
     embedding::Engine engine;
     MainWindow window;
     registerPlatformServices(engine, window);
+
+    // One app per user (screenshots excepted): it receives the sign-in return addresses.
+    if (options.screenshotPath.isEmpty()) {
+        auto relay = std::make_shared<InstanceRelay>();
+        if (!relay->listen()) {
+            std::fprintf(stderr, "vellora: Vellora is already running.\n");
+            return 1;
+        }
+        engine.platformServices().add(relay);
+    }
 
     if (const int failure = startApp(engine, options); failure != 0)
         return failure;

@@ -3,6 +3,7 @@
 #include "engine.h"
 #include "platform/audio_input.h"
 #include "platform/keychain_settings_store.h"
+#include "platform/url_opener.h"
 #include "platform/window_manager.h"
 
 #include <QStandardPaths>
@@ -20,4 +21,5 @@ void registerPlatformServices(embedding::Engine &engine, QQuickWindow &mainWindo
     auto &services = engine.platformServices();
     services.add<WindowManager>(std::make_shared<QtWindowManager>(&mainWindow));
     services.add(std::make_shared<AudioRecorderFactory>(defaultAudioRecorderFactory()));
+    services.add<UrlOpener>(std::make_shared<DesktopUrlOpener>());
 }

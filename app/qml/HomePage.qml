@@ -4,60 +4,130 @@ import QtQuick.Layouts
 import Qt5Compat.GraphicalEffects
 import Vellora
 
-// The sign-in gate. Until the web sign-in exists the screen shows its look with the button off.
+// The sign-in gate: "Loading...", the sign-in screen, or the signed-in user's dashboard.
 Item {
     id: page
 
-    LinearGradient {
+    HomePageController { id: home }
+
+    Loader {
         anchors.fill: parent
-        start: Qt.point(0, 0)
-        end: Qt.point(width, height)
-        gradient: Gradient {
-            GradientStop { position: 0.0; color: "#0169FF" }
-            GradientStop { position: 1.0; color: "#009DFF" }
+        sourceComponent: home.loading ? loadingScreen : home.signedIn ? dashboard : signInScreen
+    }
+
+    Component {
+        id: loadingScreen
+        Item {
+            ColumnLayout {
+                anchors.centerIn: parent
+                spacing: 16
+                BusyIndicator {
+                    Layout.alignment: Qt.AlignHCenter
+                    running: true
+                }
+                Text {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: "Loading..."
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 15
+                    color: Theme.mutedText
+                }
+                Button {
+                    Layout.alignment: Qt.AlignHCenter
+                    visible: home.signingIn
+                    flat: true
+                    text: "Cancel"
+                    font.family: Theme.fontFamily
+                    font.capitalization: Font.MixedCase
+                    onClicked: home.cancelSignIn()
+                }
+            }
         }
     }
 
-    ColumnLayout {
-        anchors.centerIn: parent
-        width: Math.min(400, page.width - 48)
-        spacing: 16
+    Component {
+        id: signInScreen
+        Item {
+            LinearGradient {
+                anchors.fill: parent
+                start: Qt.point(0, 0)
+                end: Qt.point(width, height)
+                gradient: Gradient {
+                    GradientStop { position: 0.0; color: "#0169FF" }
+                    GradientStop { position: 1.0; color: "#009DFF" }
+                }
+            }
 
-        Text {
-            Layout.alignment: Qt.AlignHCenter
-            text: "mic"
-            font.family: Theme.iconFamily
-            font.pixelSize: 96
-            color: "white"
+            ColumnLayout {
+                anchors.centerIn: parent
+                width: Math.min(400, parent.width - 48)
+                spacing: 16
+
+                Text {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: "mic"
+                    font.family: Theme.iconFamily
+                    font.pixelSize: 96
+                    color: "white"
+                }
+                Text {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: "Vellora"
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 40
+                    font.weight: Font.Bold
+                    color: "white"
+                }
+                Text {
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.bottomMargin: 24
+                    text: "Real-time transcription & translation"
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 16
+                    color: "white"
+                    opacity: 0.8
+                }
+                Button {
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 52
+                    text: "Sign In"
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 16
+                    font.weight: Font.DemiBold
+                    font.capitalization: Font.MixedCase
+                    Material.background: "white"
+                    Material.foreground: "#0169FF"
+                    onClicked: home.signIn()
+                }
+                Rectangle {
+                    Layout.fillWidth: true
+                    Layout.topMargin: 8
+                    visible: home.error.length > 0
+                    implicitHeight: errorText.implicitHeight + 24
+                    radius: 10
+                    color: Qt.rgba(0.86, 0.12, 0.12, 0.45)
+                    Text {
+                        id: errorText
+                        anchors.fill: parent
+                        anchors.margins: 12
+                        text: home.error
+                        color: "white"
+                        wrapMode: Text.Wrap
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 14
+                    }
+                }
+            }
         }
-        Text {
-            Layout.alignment: Qt.AlignHCenter
-            text: "Vellora"
-            font.family: Theme.fontFamily
-            font.pixelSize: 40
-            font.weight: Font.Bold
-            color: "white"
-        }
-        Text {
-            Layout.alignment: Qt.AlignHCenter
-            Layout.bottomMargin: 24
-            text: "Real-time transcription & translation"
-            font.family: Theme.fontFamily
-            font.pixelSize: 16
-            color: "white"
-            opacity: 0.8
-        }
-        Button {
-            Layout.fillWidth: true
-            Layout.preferredHeight: 52
-            text: "Sign In"
-            enabled: false
-            font.family: Theme.fontFamily
-            font.pixelSize: 16
-            font.weight: Font.DemiBold
-            font.capitalization: Font.MixedCase
-            Material.background: "white"
-            Material.foreground: "#0169FF"
+    }
+
+    Component {
+        id: dashboard
+        DashboardPlaceholder {
+            user: home.user
+            onLogoutRequested: home.logout()
         }
     }
 }

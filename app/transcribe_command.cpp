@@ -23,7 +23,10 @@
 
 namespace {
 
-constexpr int kTrailingSilenceMs = 1500; // lets the last utterance end before stopping
+// After the file, silence lets the last utterance end; the recording stops once the service has
+// made every word final (or after the longest wait, on a very busy machine).
+constexpr int kTrailingSilenceMs = 1500;
+constexpr int kLongestTrailMs = 15000;
 
 // Writes the transcript as it grows: redrawn in place on a terminal, only the final text when
 // stdout is a pipe or a file.
@@ -107,7 +110,10 @@ QCoro::Task<int> transcribe(embedding::Engine *engine, QString file, bool speake
     elapsed.start();
     while (!fileDone)
         co_await QCoro::sleepFor(std::chrono::milliseconds(50));
-    co_await QCoro::sleepFor(std::chrono::milliseconds(kTrailingSilenceMs));
+    QElapsedTimer trail;
+    trail.start();
+    while (trail.elapsed() < kLongestTrailMs && (trail.elapsed() < kTrailingSilenceMs || service.hasNonFinalText()))
+        co_await QCoro::sleepFor(std::chrono::milliseconds(50));
 
     const qint64 seconds = elapsed.elapsed() / 1000;
     co_await service.stop(seconds);

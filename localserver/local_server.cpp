@@ -173,6 +173,11 @@ void LocalServer::logRequest(const httplib::Request &request, const QJsonObject 
     else
         entry.insert("body", QString::fromUtf8(request.body.data(), qsizetype(request.body.size())));
 
+    appendToLog(entry);
+}
+
+void LocalServer::appendToLog(const QJsonObject &entry)
+{
     std::lock_guard lock(m_stateMutex);
     m_requestLog.push_back(entry);
     if (m_requestLog.size() > kMaxLoggedRequests)
@@ -181,10 +186,7 @@ void LocalServer::logRequest(const httplib::Request &request, const QJsonObject 
 
 void LocalServer::logEvent(const QString &path, const QString &body)
 {
-    std::lock_guard lock(m_stateMutex);
-    m_requestLog.push_back(QJsonObject{{"method", "WS"}, {"path", path}, {"body", body}, {"at", nowIso()}});
-    if (m_requestLog.size() > kMaxLoggedRequests)
-        m_requestLog.pop_front();
+    appendToLog(QJsonObject{{"method", "WS"}, {"path", path}, {"body", body}, {"at", nowIso()}});
 }
 
 bool LocalServer::applyFault(const std::string &path, httplib::Response &response)
@@ -218,10 +220,15 @@ void LocalServer::open(const char *method, const char *path, std::function<Reply
             send(response, Reply::error(e.status, e.message));
         }
     };
+    route(method, path, wrapped);
+}
+
+void LocalServer::route(const char *method, const char *path, httplib::Server::Handler handler)
+{
     if (std::string_view(method) == "GET")
-        m_http.Get(path, wrapped);
+        m_http.Get(path, std::move(handler));
     else
-        m_http.Post(path, wrapped);
+        m_http.Post(path, std::move(handler));
 }
 
 void LocalServer::api(const char *method, const char *path, Body body, Handler handler, bool namesUser)
@@ -356,10 +363,7 @@ void LocalServer::api(const char *method, const char *path, Body body, Handler h
             send(response, Reply::error(e.status, e.message));
         }
     };
-    if (std::string_view(method) == "GET")
-        m_http.Get(path, wrapped);
-    else
-        m_http.Post(path, wrapped);
+    route(method, path, wrapped);
 }
 
 QString LocalServer::userForAccessToken(const QString &token)

@@ -82,6 +82,8 @@ private:
     };
 
     void logRequest(const httplib::Request &request, const QJsonObject &multipartSummary = {});
+    void appendToLog(const QJsonObject &entry);
+    void route(const char *method, const char *path, httplib::Server::Handler handler);
     bool applyFault(const std::string &path, httplib::Response &response);
     void send(httplib::Response &response, const Reply &reply);
     void registerControlApi();

@@ -116,16 +116,8 @@ QCoro::Task<> SonioxRealtimeService::start(QString authID, bool enableLanguageId
     if (!self)
         co_return;
 
-    _authID = authID;
-    _finalText.clear();
-    _partialText.clear();
-    _lastSpeaker.reset();
-    _lastLanguage.reset();
-    _pcmBuffer.clear();
-    _finalTokens.clear();
-    _partialTokens.clear();
-    allTokens.reset();
-    _timeOffsetMs = 0;
+    resetRecording(authID);
+    allTokens.reset(); // captured again by the next stop or read
 
     FormFields fields{{QStringLiteral("authID"), authID}};
     if (isNotSaved)
@@ -355,9 +347,9 @@ QCoro::Task<> SonioxRealtimeService::stop(qint64 durationSeconds)
     QTimer::singleShot(5000, channel, &QObject::deleteLater);
 }
 
-void SonioxRealtimeService::clearSession()
+void SonioxRealtimeService::resetRecording(std::optional<QString> authID)
 {
-    _authID.reset();
+    _authID = std::move(authID);
     _finalText.clear();
     _partialText.clear();
     _lastSpeaker.reset();
@@ -365,8 +357,13 @@ void SonioxRealtimeService::clearSession()
     _pcmBuffer.clear();
     _finalTokens.clear();
     _partialTokens.clear();
-    allTokens = QList<TokenItem>();
     _timeOffsetMs = 0;
+}
+
+void SonioxRealtimeService::clearSession()
+{
+    resetRecording(std::nullopt);
+    allTokens = QList<TokenItem>();
 }
 
 QCoro::Task<> SonioxRealtimeService::dispose()

@@ -61,6 +61,8 @@ public:
     bool isRecording() const { return m_channel != nullptr; }
     const std::optional<QString> &sessionKey() const { return _sessionKey; }
     const QString &finalText() const { return _finalText; }
+    // Whether the service still holds words it has not made final.
+    bool hasNonFinalText() const { return !_partialText.isEmpty(); }
     const QByteArray &pcmBuffer() const { return _pcmBuffer; }
 
     // The header a final token of this speaker and language starts with ("" when unchanged).
@@ -82,6 +84,8 @@ private:
     void publishTranscript(const QString &text);
     void publishAmplitude(double level);
     void moveNonFinalTokensToFinal();
+    // Forgets texts, tokens and audio; `_sessionKey` stays.
+    void resetRecording(std::optional<QString> authID);
 
     QCoro::Task<> _saveTextChunk(QString tokenJson);
     QCoro::Task<> _flushRemainingPartialTokens();

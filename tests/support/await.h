@@ -32,19 +32,9 @@ template <typename T> T await(QCoro::Task<T> task)
 
 inline void await(QCoro::Task<> task)
 {
-    std::exception_ptr failure;
-    bool done = false;
-    auto runner = [&]() -> QCoro::Task<> {
-        try {
-            co_await task;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        done = true;
+    auto asValue = [](QCoro::Task<> inner) -> QCoro::Task<bool> {
+        co_await inner;
+        co_return true;
     };
-    auto running = runner();
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    if (failure)
-        std::rethrow_exception(failure);
+    await(asValue(std::move(task)));
 }

@@ -1,6 +1,7 @@
 #include "app_context.h"
 
 #include "engine.h"
+#include "platform/audio_input.h"
 #include "platform/settings_store.h"
 #include "platform/url_opener.h"
 #include "platform/web_auth.h"
@@ -28,4 +29,9 @@ std::shared_ptr<AppContext> AppContext::of(const QObject *qmlObject)
     if (!engine)
         return nullptr;
     return const_cast<embedding::Engine *>(engine)->platformServices().get<AppContext>();
+}
+
+std::unique_ptr<AudioRecorder> AppContext::createRecorder() const
+{
+    return m_recorderFactory ? m_recorderFactory() : defaultAudioRecorderFactory()();
 }

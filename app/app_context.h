@@ -6,8 +6,10 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
+class AudioRecorder;
 class BackendClient;
 class SettingsStore;
 class UrlOpener;
@@ -31,6 +33,10 @@ public:
     // The web sign-in configured from ".env".
     WebAuth &webAuth() const { return *m_webAuth; }
 
+    // Makes the audio input of a recording session (the microphone unless configured otherwise).
+    std::unique_ptr<AudioRecorder> createRecorder() const;
+    void setRecorderFactory(std::function<std::unique_ptr<AudioRecorder>()> factory) { m_recorderFactory = std::move(factory); }
+
     // A named screen shown with sample state instead of the live one (screenshots).
     const QString &previewScreen() const { return m_previewScreen; }
     void setPreviewScreen(const QString &screen) { m_previewScreen = screen; }
@@ -46,4 +52,5 @@ private:
     std::unique_ptr<BackendClient> m_backend;
     std::unique_ptr<WebAuth> m_webAuth;
     QString m_previewScreen;
+    std::function<std::unique_ptr<AudioRecorder>()> m_recorderFactory;
 };

@@ -3,6 +3,7 @@
 #include "app_context.h"
 #include "engine.h"
 #include "logging.h"
+#include "platform/audio_input.h"
 #include "platform/instance_relay.h"
 #include "platform/settings_store.h"
 #include "platform/url_opener.h"
@@ -109,6 +110,8 @@ int startApp(embedding::Engine &engine, const AppOptions &options)
     auto context = std::make_shared<AppContext>(std::move(*env), AppConfig::load(), settings, windows,
                                                 services.get<UrlOpener>());
     context->setPreviewScreen(options.screen);
+    if (auto recorders = services.get<AudioRecorderFactory>())
+        context->setRecorderFactory(*recorders);
     services.add(context);
 
     // The browser returns from sign-in through the custom scheme, to a second instance that relays it.

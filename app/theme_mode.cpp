@@ -34,6 +34,8 @@ void ThemeMode::setMode(Mode mode)
 
 bool ThemeMode::systemIsDark() const
 {
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return false; // no desktop to follow
     const QColor window = QGuiApplication::palette().color(QPalette::Window);
     return window.lightness() < 128;
 }

@@ -1,0 +1,304 @@
+#include "dashboard_controller.h"
+
+#include "app_context.h"
+#include "app_error.h"
+#include "logging.h"
+#include "platform/settings_store.h"
+#include "screens/ui/app_toast.h"
+#include "services/local_transcription_store.h"
+#include "services/recording_finalizer.h"
+#include "services/soniox_realtime_service.h"
+#include "text_helpers.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
+
+DashboardController::DashboardController(QObject *parent) : QObject(parent) {}
+
+DashboardController::DashboardController(std::shared_ptr<AppContext> context, QVariantMap user, QObject *parent)
+    : QObject(parent), m_context(std::move(context)), m_user(std::move(user))
+{
+    initialize();
+}
+
+DashboardController::~DashboardController()
+{
+    unsubscribeFromSession();
+    m_timer.stop();
+    if (_soniox) {
+        // The session outlives the dashboard only as long as its stop takes.
+        auto *session = _soniox.release();
+        auto dispose = [](SonioxRealtimeService *s) -> QCoro::Task<> {
+            co_await s->dispose();
+            s->deleteLater();
+        };
+        dispose(session);
+    }
+}
+
+void DashboardController::componentComplete()
+{
+    m_context = AppContext::of(this);
+    if (m_context)
+        initialize();
+}
+
+void DashboardController::initialize()
+{
+    SonioxRealtimeService::Dependencies deps;
+    deps.backend = &m_context->backend();
+    deps.settings = &m_context->settings();
+    deps.recorder = m_context->createRecorder();
+    deps.speechUrl = m_context->config().speechUrl;
+    deps.documentsDir = m_context->config().documentsDir;
+    _soniox = std::make_unique<SonioxRealtimeService>(std::move(deps));
+    m_store = std::make_unique<LocalTranscriptionStore>(m_context->config().documentsDir);
+    m_timer.setInterval(1000);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        ++_elapsed;
+        emit elapsedChanged();
+    });
+    _loadSettings();
+}
+
+QStringList DashboardController::sidebarItems()
+{
+    return {QStringLiteral("profile"), QStringLiteral("transcribe"), QStringLiteral("transcripts"),
+            QStringLiteral("context"), QStringLiteral("oneway"), QStringLiteral("twoway"), QStringLiteral("settings")};
+}
+
+void DashboardController::setUser(const QVariantMap &user)
+{
+    m_user = user;
+    emit userChanged();
+}
+
+QString DashboardController::displayName() const
+{
+    const QVariant name = m_user.value(QStringLiteral("name"));
+    return name.isNull() ? QStringLiteral("Vellora User") : name.toString();
+}
+
+QString DashboardController::initials() const
+{
+    return getInitials(m_user.value(QStringLiteral("name")).toString());
+}
+
+void DashboardController::setSelectedItem(const QString &item)
+{
+    if (!sidebarItems().contains(item) || item == _selectedItem)
+        return;
+    _selectedItem = item;
+    emit changed();
+}
+
+QString DashboardController::elapsedText() const
+{
+    return QStringLiteral("%1:%2")
+        .arg((_elapsed / 60) % 60, 2, 10, QLatin1Char('0'))
+        .arg(_elapsed % 60, 2, 10, QLatin1Char('0'));
+}
+
+QCoro::Task<> DashboardController::_loadSettings()
+{
+    QPointer<DashboardController> self(this);
+    SettingsStore &settings = m_context->settings();
+    try {
+        const auto speakers = co_await settings.read(QStringLiteral("show_speaker_markers"));
+        const auto languages = co_await settings.read(QStringLiteral("show_language_markers"));
+        const auto autoSave = co_await settings.read(QStringLiteral("auto_save_transcript"));
+        const auto fontSize = co_await settings.read(QStringLiteral("display_font_size"));
+        const auto codes = co_await settings.read(QStringLiteral("selected_language_codes"));
+        if (!self)
+            co_return;
+        if (speakers)
+            _speakerMarkers = *speakers == QLatin1String("true");
+        if (languages)
+            _languageMarkers = *languages == QLatin1String("true");
+        if (autoSave)
+            _autoSave = *autoSave == QLatin1String("true");
+        if (fontSize) {
+            bool ok = false;
+            const double size = fontSize->toDouble(&ok);
+            _fontSize = ok ? size : 16;
+        }
+        if (codes) {
+            // A malformed list stops the load here; what was read before stays applied.
+            const QJsonDocument doc = QJsonDocument::fromJson(codes->toUtf8());
+            if (doc.isArray()) {
+                _selectedLanguageCodes.clear();
+                for (const QJsonValue &code : doc.array()) {
+                    const QString text = code.isString() ? code.toString() : QString::fromUtf8(QJsonDocument(QJsonArray{code}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+                    if (!_selectedLanguageCodes.contains(text))
+                        _selectedLanguageCodes.append(text);
+                }
+            }
+        }
+    } catch (const std::exception &e) {
+        qCWarning(lcDashboard) << "⚠️ Could not read the settings:" << e.what();
+    }
+    if (self)
+        emit changed();
+}
+
+void DashboardController::subscribeToSession()
+{
+    unsubscribeFromSession();
+    m_transcriptSubscription = connect(_soniox.get(), &SonioxRealtimeService::transcriptStream, this, [this](const QString &text) {
+        _transcript = text;
+        emit transcriptChanged();
+    });
+}
+
+void DashboardController::unsubscribeFromSession()
+{
+    disconnect(m_transcriptSubscription);
+    disconnect(m_levelSubscription);
+}
+
+void DashboardController::startTimer()
+{
+    m_timer.start();
+    m_levelSubscription = connect(_soniox.get(), &SonioxRealtimeService::amplitudeStream, this, [this](double level) {
+        _level = level;
+        emit levelChanged();
+    });
+}
+
+QCoro::Task<> DashboardController::_toggleLiveTranscription()
+{
+    if (_isRecording)
+        co_await _stopRecording();
+    else
+        co_await _startRecording();
+}
+
+QCoro::Task<> DashboardController::_startRecording()
+{
+    QPointer<DashboardController> self(this);
+    try {
+        _isBusy = true;
+        _transcript.clear();
+        emit changed();
+        emit transcriptChanged();
+        subscribeToSession();
+        _sessionSeconds = 0;
+        co_await _soniox->start(m_user.value(QStringLiteral("sub")).toString(), _languageMarkers, _speakerMarkers,
+                                _selectedLanguageCodes, !_autoSave);
+        if (!self)
+            co_return;
+        _elapsed = 0;
+        emit elapsedChanged();
+        startTimer();
+        _isRecording = true;
+        _recordingState = QStringLiteral("recording");
+        _isBusy = false;
+        emit changed();
+    } catch (const AppError &e) {
+        if (!self)
+            co_return;
+        _isBusy = false;
+        emit changed();
+        AppToast::instance()->show(QStringLiteral("Could not start recording: ") + e.description(), true);
+    }
+}
+
+QCoro::Task<> DashboardController::_stopRecording()
+{
+    QPointer<DashboardController> self(this);
+    _level = 0;
+    _isRecording = false;
+    _isBusy = true;
+    emit levelChanged();
+    emit changed();
+    const qint64 segment = _elapsed - _sessionSeconds;
+    _sessionSeconds = _elapsed;
+    co_await _soniox->stop(segment);
+    if (!self)
+        co_return;
+    unsubscribeFromSession();
+    m_timer.stop();
+    // The stop's own publication (the text it made final) is still queued: take it now, so the
+    // saved transcript has every word.
+    _transcript = _soniox->finalText();
+    emit transcriptChanged();
+    if (_autoSave) {
+        co_await _saveAndComplete();
+        if (!self)
+            co_return;
+        _isBusy = false;
+        _recordingState = QStringLiteral("idle");
+    } else {
+        _isBusy = false;
+        _recordingState = QStringLiteral("pendingSave");
+    }
+    emit changed();
+}
+
+QCoro::Task<> DashboardController::_saveAndComplete()
+{
+    QPointer<DashboardController> self(this);
+    AppToast::instance()->show(QStringLiteral("Saving transcription..."));
+    _recordingState = QStringLiteral("idle");
+    emit changed();
+    co_await _finalizeSessionInBackground();
+    if (self)
+        AppToast::instance()->show(QStringLiteral("Saved!"));
+}
+
+QCoro::Task<> DashboardController::_finalizeSessionInBackground()
+{
+    co_await finalizeRecording(*_soniox, *m_store, _sessionSeconds, _transcript);
+}
+
+QCoro::Task<> DashboardController::_continueRecording()
+{
+    if (_recordingState != QLatin1String("pendingSave"))
+        co_return;
+    QPointer<DashboardController> self(this);
+    try {
+        subscribeToSession();
+        co_await _soniox->continueRecording(_languageMarkers, _speakerMarkers, _selectedLanguageCodes);
+        if (!self)
+            co_return;
+        startTimer();
+        _isRecording = true;
+        _recordingState = QStringLiteral("recording");
+        emit changed();
+    } catch (const AppError &) {
+        if (self)
+            AppToast::instance()->show(QStringLiteral("Could not continue recording"), true);
+    }
+}
+
+void DashboardController::_discardRecording()
+{
+    _soniox->clearSession();
+    _transcript.clear();
+    _recordingState = QStringLiteral("idle");
+    _sessionSeconds = 0;
+    _elapsed = 0;
+    _isBusy = false;
+    emit transcriptChanged();
+    emit elapsedChanged();
+    emit changed();
+}
+
+void DashboardController::clearTranscript()
+{
+    if (_isRecording)
+        return;
+    _transcript.clear();
+    emit transcriptChanged();
+}
+
+bool DashboardController::handleShortcut(int key, int modifiers)
+{
+    const bool command = (modifiers & (Qt::ControlModifier | Qt::MetaModifier)) != 0;
+    if (!command || key != Qt::Key_R)
+        return false;
+    if (_selectedItem == QLatin1String("transcribe") && !_isBusy)
+        _toggleLiveTranscription();
+    return true;
+}

@@ -125,7 +125,7 @@ Item {
 
     Component {
         id: dashboard
-        DashboardPlaceholder {
+        DashboardPage {
             user: home.user
             onLogoutRequested: home.logout()
         }

@@ -37,8 +37,9 @@ private slots:
         for (const QString &file : files) {
             QFile source(QStringLiteral(":/qt/qml/Vellora/qml/") + file);
             QVERIFY(source.open(QIODevice::ReadOnly));
-            if (source.readAll().contains("pragma Singleton"))
-                continue; // singletons load through the views that use them
+            const QByteArray text = source.readAll();
+            if (text.contains("pragma Singleton") || text.contains("required property"))
+                continue; // singletons and views given their state load through the views that use them
             QTest::newRow(qPrintable(file + " light")) << file << false;
             QTest::newRow(qPrintable(file + " dark")) << file << true;
         }

@@ -60,7 +60,11 @@ void HomePageController::showPreview(const QString &screen)
 {
     if (screen == QLatin1String("signin"))
         setState(false, std::nullopt);
-    else if (screen == QLatin1String("signin-error"))
+    else if (screen == QLatin1String("dashboard")) {
+        _user = SignedInUser{QStringLiteral("preview|ada"), QStringLiteral("Ada Lovelace"), QStringLiteral("ada@example.com"), {}};
+        _accessToken = QString();
+        setState(false, std::nullopt);
+    } else if (screen == QLatin1String("signin-error"))
         setState(false, QStringLiteral("Exception: Sign-in was cancelled"));
     else
         setState(true, std::nullopt);

@@ -5,6 +5,7 @@
 #include "await.h"
 #include "manual_recorder.h"
 #include "platform/memory_settings_store.h"
+#include "platform/wav_file_recorder.h"
 #include "screens/dashboard/dashboard_controller.h"
 #include "screens/ui/app_toast.h"
 #include "services/soniox_realtime_service.h"
@@ -163,6 +164,51 @@ private slots:
         QVERIFY(!board->isBusy());
         QCOMPARE(board->recordingState(), QStringLiteral("idle"));
         QCOMPARE(m_toasts.last(), QStringLiteral("Could not start recording: Exception: Failed to get temp key: down"));
+    }
+
+    // The main job with real recognition: speech played into the microphone input, words on
+    // screen, stop, and the recording saved here and at the backend.
+    void recordsRealSpeech()
+    {
+        AppConfig config;
+        config.backendUrl = QUrl(m_fixture.server().baseUrl());
+        config.speechUrl = QUrl(m_fixture.speechUrl());
+        config.documentsDir = m_documents->path();
+        await(m_settings->write("show_speaker_markers", "true"));
+        await(m_settings->write("show_language_markers", "true"));
+        auto context = std::make_shared<AppContext>(DotEnv(), config, m_settings);
+        context->backend().setAccessToken(m_user.token);
+        context->setRecorderFactory([] { return std::make_unique<WavFileRecorder>(QStringLiteral(VELLORA_SPEECH_DATA "/sentence2.wav")); });
+        DashboardController board(context, QVariantMap{{"sub", m_user.sub}, {"name", "Ada"}});
+        QTest::qWait(50);
+
+        await(board._startRecording());
+        QVERIFY(board.isRecording());
+        QTRY_VERIFY_WITH_TIMEOUT(board.transcript().contains("meeting"), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(board.transcript().contains("morning") && board.elapsedSeconds() >= 5, 15000);
+        QTest::qWait(1500); // the speaker pauses; the last words become final
+        await(board._stopRecording());
+        QVERIFY2(board.transcript().startsWith("S1 [EN]: "), qPrintable(board.transcript()));
+        QCOMPARE(m_toasts.mid(m_toasts.size() - 2), QStringList({"Saving transcription...", "Saved!"}));
+
+        QFile store(m_documents->filePath("vellora/transcripts.json"));
+        QVERIFY(store.open(QIODevice::ReadOnly));
+        const QJsonObject entry = QJsonDocument::fromJson(store.readAll()).array().last().toObject();
+        QCOMPARE(entry.value("transcript").toString(), board.transcript());
+        QVERIFY(entry.value("durationSeconds").toInt() >= 5);
+        QVERIFY(QFile::exists(m_documents->filePath(entry.value("wavPath").toString())));
+        const QString key = entry.value("token").toString();
+        auto named = [&](const char *path) {
+            int n = 0;
+            for (const QJsonValue &r : m_fixture.requests(path))
+                n += r.toObject().value("body").toString().contains(QUrl::toPercentEncoding(key)) || r.toObject().value("body").toString().contains(key)
+                     || r.toObject().value("multipart").toObject().value("field:token").toString() == key;
+            return n;
+        };
+        QVERIFY(named("/api/audio/token") > 3);
+        QTRY_COMPARE(named("/api/audio/saveDuration"), 1);
+        QTRY_COMPARE(named("/api/audio/complete"), 1);
+        QTRY_COMPARE(named("/api/audio/upload"), 1);
     }
 
     void shortcut()

@@ -15,10 +15,9 @@ AppContext::AppContext(DotEnv env, AppConfig config, std::shared_ptr<SettingsSto
     : m_env(std::move(env)), m_config(std::move(config)), m_settings(std::move(settings)),
       m_windowManager(std::move(windowManager)), m_backend(std::make_unique<BackendClient>(m_config.backendUrl))
 {
-    if (!urlOpener)
-        urlOpener = std::make_shared<DesktopUrlOpener>();
+    m_urlOpener = urlOpener ? std::move(urlOpener) : std::make_shared<DesktopUrlOpener>();
     m_webAuth = std::make_unique<WebAuth>(m_env.value(QStringLiteral("AUTH0_DOMAIN")),
-                                          m_env.value(QStringLiteral("AUTH0_CLIENT_ID")), std::move(urlOpener));
+                                          m_env.value(QStringLiteral("AUTH0_CLIENT_ID")), m_urlOpener);
 }
 
 AppContext::~AppContext() = default;

@@ -30,6 +30,7 @@ public:
     SettingsStore &settings() const { return *m_settings; }
     BackendClient &backend() const { return *m_backend; }
     WindowManager *windowManager() const { return m_windowManager.get(); }
+    UrlOpener &urlOpener() const { return *m_urlOpener; }
     // The web sign-in configured from ".env".
     WebAuth &webAuth() const { return *m_webAuth; }
 
@@ -50,6 +51,7 @@ private:
     std::shared_ptr<SettingsStore> m_settings;
     std::shared_ptr<WindowManager> m_windowManager;
     std::unique_ptr<BackendClient> m_backend;
+    std::shared_ptr<UrlOpener> m_urlOpener;
     std::unique_ptr<WebAuth> m_webAuth;
     QString m_previewScreen;
     std::function<std::unique_ptr<AudioRecorder>()> m_recorderFactory;

@@ -42,6 +42,12 @@ private:
         return controller;
     }
 
+    // Waits until the speech service has taken the session's configuration (and so its script).
+    void waitForSessions(int count)
+    {
+        QTRY_COMPARE(m_fixture.requests("/transcribe-websocket").size(), count);
+    }
+
     void speak(const QString &text)
     {
         m_fixture.script({{"sub", m_user.sub},
@@ -149,7 +155,9 @@ private slots:
         await(m_settings->write("auto_save_transcript", "false"));
         auto board = dashboard();
         m_fixture.script({{"sub", m_user.sub}, {"steps", QJsonArray()}});
+        const int sessions = m_fixture.requests("/transcribe-websocket").size();
         await(board->_startRecording());
+        waitForSessions(sessions + 1);
         await(board->_stopRecording());
         QCOMPARE(board->recordingState(), QStringLiteral("pendingSave"));
         QVERIFY(!board->canSave());
@@ -211,10 +219,46 @@ private slots:
         QTRY_COMPARE(named("/api/audio/upload"), 1);
     }
 
+    void languageHintsReachTheService()
+    {
+        auto board = dashboard();
+        QCOMPARE(board->languageButtonText(), QStringLiteral("Select language hints (optional)"));
+        board->applyLanguageCodes({"en", "de"});
+        QCOMPARE(board->languageButtonText(), QStringLiteral("Hints: 🇬🇧 English, 🇩🇪 German"));
+        QTRY_COMPARE(await(m_settings->read("selected_language_codes")), std::optional<QString>(R"(["en","de"])"));
+        m_fixture.script({{"sub", m_user.sub}, {"steps", QJsonArray()}});
+        await(board->_startRecording());
+        QTRY_VERIFY(m_fixture.requests("/transcribe-websocket").last().toObject().value("body").toString().contains(R"("language_hints":["en","de"])"));
+        await(board->_stopRecording());
+    }
+
+    void sharingOutOfTheApp()
+    {
+        auto board = dashboard();
+        QVERIFY(board->canShareNothing("save"));
+        QCOMPARE(m_toasts.last(), QStringLiteral("Nothing to save"));
+        speak("Notes & more");
+        await(board->_startRecording());
+        QTRY_COMPARE(board->transcript(), QStringLiteral("Notes & more"));
+        await(board->_stopRecording());
+        QTemporaryDir dir;
+        board->_saveTranscriptToFile(QUrl::fromLocalFile(dir.filePath(board->suggestedFileName())));
+        QVERIFY(m_toasts.last().startsWith("Saved to " + dir.path() + "/transcript_"));
+        QVERIFY(m_toasts.last().endsWith(".txt"));
+        board->_copyToClipboard();
+        QVERIFY(board->copied());
+        QTRY_VERIFY_WITH_TIMEOUT(!board->copied(), 3000);
+        board->changeFontSize(20);
+        QCOMPARE(board->fontSize(), 32.0);
+        board->changeFontSize(-1);
+        QCOMPARE(board->fontSize(), 30.0);
+    }
+
     void shortcut()
     {
         auto board = dashboard();
         m_fixture.script({{"sub", m_user.sub}, {"steps", QJsonArray()}});
+        const int sessions = m_fixture.requests("/transcribe-websocket").size();
         QVERIFY(!board->handleShortcut(Qt::Key_R, Qt::NoModifier));
         board->setSelectedItem("settings");
         QVERIFY(board->handleShortcut(Qt::Key_R, Qt::ControlModifier));
@@ -224,7 +268,7 @@ private slots:
         QVERIFY(board->isBusy());
         board->handleShortcut(Qt::Key_R, Qt::MetaModifier); // busy: ignored
         QTRY_VERIFY(board->isRecording());
-        QCOMPARE(m_fixture.requests("/api/auth/desktop-key").size() > 0, true);
+        waitForSessions(sessions + 1);
         board->handleShortcut(Qt::Key_R, Qt::ControlModifier);
         QTRY_VERIFY(!board->isRecording() && !board->isBusy());
     }

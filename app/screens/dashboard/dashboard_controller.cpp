@@ -8,17 +8,31 @@
 #include "services/local_transcription_store.h"
 #include "services/recording_finalizer.h"
 #include "services/soniox_realtime_service.h"
+#include "platform/atomic_file.h"
+#include "platform/url_opener.h"
+#include "screens/dashboard/languages.h"
+#include "screens/dashboard/transcript_lines_model.h"
 #include "text_helpers.h"
+
+#include <QClipboard>
+#include <QDateTime>
+#include <QGuiApplication>
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
 
-DashboardController::DashboardController(QObject *parent) : QObject(parent) {}
+DashboardController::DashboardController(QObject *parent)
+    : QObject(parent), m_lines(std::make_unique<TranscriptLinesModel>())
+{
+    connect(this, &DashboardController::transcriptChanged, this, [this] { m_lines->setText(_transcript); });
+}
 
 DashboardController::DashboardController(std::shared_ptr<AppContext> context, QVariantMap user, QObject *parent)
-    : QObject(parent), m_context(std::move(context)), m_user(std::move(user))
+    : DashboardController(parent)
 {
+    m_context = std::move(context);
+    m_user = std::move(user);
     initialize();
 }
 
@@ -285,12 +299,88 @@ void DashboardController::_discardRecording()
     emit changed();
 }
 
-void DashboardController::clearTranscript()
+void DashboardController::_clearTranscript()
 {
     if (_isRecording)
         return;
     _transcript.clear();
+    _soniox->clearSession();
+    _sessionSeconds = 0;
+    _elapsed = 0;
     emit transcriptChanged();
+    emit elapsedChanged();
+}
+
+QString DashboardController::shareText() const
+{
+    return _filteredTranscriptForShare(_transcript, _speakerMarkers, _languageMarkers);
+}
+
+void DashboardController::changeFontSize(int steps)
+{
+    _fontSize = std::clamp(_fontSize + 2 * steps, 10.0, 32.0);
+    emit changed();
+}
+
+void DashboardController::_copyToClipboard()
+{
+    if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        gui->clipboard()->setText(shareText());
+    _copied = true;
+    emit copiedChanged();
+    QTimer::singleShot(2000, this, [this] {
+        _copied = false;
+        emit copiedChanged();
+    });
+}
+
+bool DashboardController::canShareNothing(const QString &what)
+{
+    if (!shareText().trimmed().isEmpty())
+        return false;
+    AppToast::instance()->show(QStringLiteral("Nothing to ") + what, true);
+    return true;
+}
+
+void DashboardController::_emailTranscript()
+{
+    if (canShareNothing(QStringLiteral("email")))
+        return;
+    m_context->urlOpener().open(QUrl(emailAddressFor(shareText()), QUrl::StrictMode));
+}
+
+QString DashboardController::suggestedFileName() const
+{
+    return QStringLiteral("transcript_%1.txt").arg(QDateTime::currentMSecsSinceEpoch());
+}
+
+void DashboardController::_saveTranscriptToFile(const QUrl &file)
+{
+    const QString path = file.toLocalFile();
+    if (path.isEmpty())
+        return; // the dialog was cancelled
+    QString error;
+    if (writeFileAtomically(path, shareText().toUtf8(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther, &error))
+        AppToast::instance()->show(QStringLiteral("Saved to ") + path);
+    else
+        qCWarning(lcDashboard).noquote() << "Could not save the transcript:" << error;
+}
+
+QString DashboardController::languageButtonText() const
+{
+    return _selectedLanguageCodes.isEmpty() ? QStringLiteral("Select language hints (optional)")
+                                            : QStringLiteral("Hints: ") + _getFullLanguageNames(_selectedLanguageCodes);
+}
+
+void DashboardController::applyLanguageCodes(const QStringList &codes)
+{
+    _selectedLanguageCodes.clear();
+    for (const QString &code : codes)
+        if (!_selectedLanguageCodes.contains(code))
+            _selectedLanguageCodes.append(code);
+    emit changed();
+    m_context->settings().write(QStringLiteral("selected_language_codes"),
+                                QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(_selectedLanguageCodes)).toJson(QJsonDocument::Compact)));
 }
 
 bool DashboardController::handleShortcut(int key, int modifiers)

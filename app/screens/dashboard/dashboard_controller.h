@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/dashboard/transcript_lines_model.h"
 #include "vellora_app_export.h"
 
 #include <QObject>
@@ -15,6 +16,7 @@
 class AppContext;
 class LocalTranscriptionStore;
 class SonioxRealtimeService;
+
 
 // The signed-in main window: the sidebar's page, the stored display and recording settings, and
 // the transcribe page's recording flow (start, stop, save, continue, discard) over the one
@@ -41,6 +43,10 @@ class VELLORA_APP_EXPORT DashboardController : public QObject, public QQmlParser
     Q_PROPERTY(QString elapsedText READ elapsedText NOTIFY elapsedChanged)
     Q_PROPERTY(double level READ level NOTIFY levelChanged)
     Q_PROPERTY(bool canSave READ canSave NOTIFY transcriptChanged)
+    Q_PROPERTY(TranscriptLinesModel *lines READ lines CONSTANT)
+    Q_PROPERTY(QString shareText READ shareText NOTIFY transcriptChanged)
+    Q_PROPERTY(bool copied READ copied NOTIFY copiedChanged)
+    Q_PROPERTY(QString languageButtonText READ languageButtonText NOTIFY changed)
 public:
     explicit DashboardController(QObject *parent = nullptr);
     DashboardController(std::shared_ptr<AppContext> context, QVariantMap user, QObject *parent = nullptr);
@@ -85,7 +91,24 @@ public:
     Q_INVOKABLE void save() { _saveAndComplete(); }
     Q_INVOKABLE void continueRecording() { _continueRecording(); }
     Q_INVOKABLE void discard() { _discardRecording(); }
-    Q_INVOKABLE void clearTranscript();
+    Q_INVOKABLE void clearTranscript() { _clearTranscript(); }
+    void _clearTranscript();
+
+    // The transcript area, its size and the ways to take the text out.
+    TranscriptLinesModel *lines() const { return m_lines.get(); }
+    QString shareText() const;
+    bool copied() const { return _copied; }
+    Q_INVOKABLE void changeFontSize(int steps);
+    Q_INVOKABLE void _copyToClipboard();
+    Q_INVOKABLE void _emailTranscript();
+    // The suggested name for "Save transcript".
+    Q_INVOKABLE QString suggestedFileName() const;
+    Q_INVOKABLE void _saveTranscriptToFile(const QUrl &file);
+    Q_INVOKABLE bool canShareNothing(const QString &what);
+
+    // Language hints.
+    QString languageButtonText() const;
+    Q_INVOKABLE void applyLanguageCodes(const QStringList &codes);
     // Ctrl+R (Super+R): toggles recording on the transcribe page when nothing is in progress.
     Q_INVOKABLE bool handleShortcut(int key, int modifiers);
 
@@ -97,6 +120,7 @@ signals:
     void transcriptChanged();
     void elapsedChanged();
     void levelChanged();
+    void copiedChanged();
     void logoutRequested();
 
 private:
@@ -123,6 +147,8 @@ private:
     qint64 _sessionSeconds = 0;
     double _level = 0;
     QTimer m_timer;
+    std::unique_ptr<TranscriptLinesModel> m_lines;
+    bool _copied = false;
     QMetaObject::Connection m_transcriptSubscription;
     QMetaObject::Connection m_levelSubscription;
 };

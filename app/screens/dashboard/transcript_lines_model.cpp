@@ -4,6 +4,8 @@
 
 #include <QUrl>
 
+#include <cstring>
+
 const QRegularExpression &TranscriptLinesModel::linePattern()
 {
     static const QRegularExpression pattern(QStringLiteral("^(S\\d+)\\s*\\[([A-Z]{2})\\]:\\s*(.*)$"));
@@ -21,36 +23,44 @@ TranscriptLinesModel::Line TranscriptLinesModel::parse(QStringView raw)
     return {QStringLiteral("styled"), match.captured(3), match.captured(1), match.captured(2)};
 }
 
+namespace {
+// How many leading characters two texts share; memcmp over blocks, then the block that differs.
+qsizetype commonPrefix(const QString &a, const QString &b)
+{
+    const qsizetype length = std::min(a.size(), b.size());
+    constexpr qsizetype kBlock = 4096;
+    qsizetype at = 0;
+    while (at + kBlock <= length && std::memcmp(a.constData() + at, b.constData() + at, kBlock * sizeof(QChar)) == 0)
+        at += kBlock;
+    while (at < length && a[at] == b[at])
+        ++at;
+    return at;
+}
+} // namespace
+
 void TranscriptLinesModel::setText(const QString &text)
 {
     // The first line that can differ: the one holding the end of the common prefix.
-    const qsizetype common = std::mismatch(m_text.cbegin(), m_text.cend(), text.cbegin(), text.cend()).first - m_text.cbegin();
+    const qsizetype common = commonPrefix(m_text, text);
     const auto startOfChange = std::upper_bound(m_lineStarts.cbegin(), m_lineStarts.cend(), common);
     const qsizetype firstChanged = std::max<qsizetype>(0, (startOfChange - m_lineStarts.cbegin()) - 1);
 
-    QList<qsizetype> starts = m_lineStarts.mid(0, firstChanged);
-    QList<Line> tail;
     qsizetype at = firstChanged < m_lineStarts.size() ? m_lineStarts[firstChanged] : 0;
-    if (m_lineStarts.isEmpty())
-        at = 0;
-    for (;;) {
+    m_lineStarts.resize(firstChanged); // the lines before the change stay as they are
+    QList<Line> tail;
+    for (; !text.isEmpty();) {
         const qsizetype end = text.indexOf(QLatin1Char('\n'), at);
-        starts.append(at);
+        m_lineStarts.append(at);
         tail.append(parse(QStringView(text).mid(at, (end < 0 ? text.size() : end) - at)));
         if (end < 0)
             break;
         at = end + 1;
-    }
-    if (text.isEmpty()) {
-        starts.clear();
-        tail.clear();
     }
 
     // Rows that stay but changed are updated; the rest are inserted or removed.
     const qsizetype oldCount = m_lines.size();
     const qsizetype newCount = firstChanged + tail.size();
     m_text = text;
-    m_lineStarts = starts;
     const qsizetype overlap = std::min(oldCount, newCount);
     for (qsizetype i = firstChanged; i < overlap; ++i)
         m_lines[i] = tail[i - firstChanged];

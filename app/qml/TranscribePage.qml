@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import QtQuick.Dialogs
 import Vellora
 
 // The live transcript, the recording status and the controls.
@@ -13,12 +14,62 @@ Item {
         anchors.margins: 28
         spacing: 16
 
-        Text {
-            text: "Real-time Transcription"
+        RowLayout {
+            Layout.fillWidth: true
+            Text {
+                Layout.fillWidth: true
+                text: "Real-time Transcription"
+                font.family: Theme.fontFamily
+                font.pixelSize: 24
+                font.weight: Font.DemiBold
+                color: Theme.text
+            }
+            Repeater {
+                model: transcribe.board.transcript.trim().length > 0 ? [
+                    { tip: "Copy", icon: transcribe.board.copied ? "check" : "content_copy" },
+                    { tip: "Email", icon: "mail_outline" },
+                    { tip: "Save to file", icon: "download" }
+                ] : []
+                delegate: IconButton {
+                    required property var modelData
+                    iconName: modelData.icon
+                    tip: modelData.tip
+                    onClicked: {
+                        if (modelData.tip === "Copy")
+                            transcribe.board._copyToClipboard()
+                        else if (modelData.tip === "Email")
+                            transcribe.board._emailTranscript()
+                        else if (!transcribe.board.canShareNothing("save"))
+                            saveDialog.open()
+                    }
+                }
+            }
+        }
+
+        Button {
+            Layout.fillWidth: true
+            flat: true
             font.family: Theme.fontFamily
-            font.pixelSize: 24
-            font.weight: Font.DemiBold
-            color: Theme.text
+            font.capitalization: Font.MixedCase
+            onClicked: chooserDialog.openWith(transcribe.board.selectedLanguageCodes)
+            background: Rectangle {
+                radius: 10
+                color: "transparent"
+                border.color: Theme.divider
+            }
+            contentItem: RowLayout {
+                spacing: 10
+                Text { text: "language"; font.family: Theme.iconFamily; font.pixelSize: 20; color: Theme.primary }
+                Text {
+                    Layout.fillWidth: true
+                    text: transcribe.board.languageButtonText
+                    elide: Text.ElideRight
+                    color: Theme.text
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 14
+                }
+                Text { text: "arrow_drop_down"; font.family: Theme.iconFamily; font.pixelSize: 22; color: Theme.mutedText }
+            }
         }
 
         Rectangle {
@@ -29,23 +80,36 @@ Item {
             border.color: Theme.divider
             Behavior on color { ColorAnimation { duration: Theme.themeChangeMs } }
 
-            ScrollView {
-                id: scroller
+            TranscriptView {
                 anchors.fill: parent
                 anchors.margins: 20
-                clip: true
-                TextArea {
-                    id: text
-                    readOnly: true
-                    wrapMode: TextEdit.Wrap
-                    text: transcribe.board.transcript
-                    placeholderText: transcribe.board.isRecording ? "Listening..." : "Press \"Start Recording\" to begin"
+                board: transcribe.board
+                visible: transcribe.board.transcript.length > 0 || transcribe.board.isRecording
+            }
+            ColumnLayout {
+                anchors.centerIn: parent
+                visible: transcribe.board.transcript.length === 0 && !transcribe.board.isRecording
+                spacing: 8
+                Text {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: "mic_none"
+                    font.family: Theme.iconFamily
+                    font.pixelSize: 64
+                    color: Theme.mutedText
+                }
+                Text {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: "Click \"Start Recording\" to begin transcription"
                     font.family: Theme.fontFamily
-                    font.pixelSize: transcribe.board.fontSize
-                    color: Theme.text
-                    background: null
-                    // Follows the text to its end as it grows.
-                    onTextChanged: cursorPosition = length
+                    font.pixelSize: 16
+                    color: Theme.mutedText
+                }
+                Text {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: "Or use keyboard shortcut: Ctrl+R"
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 13
+                    color: Theme.mutedText
                 }
             }
         }
@@ -107,6 +171,25 @@ Item {
                 onClicked: transcribe.board.save()
             }
 
+            RowLayout {
+                visible: transcribe.board.recordingState !== "pendingSave"
+                spacing: 2
+                IconButton {
+                    iconName: "text_decrease"
+                    tip: "Decrease font size"
+                    onClicked: transcribe.board.changeFontSize(-1)
+                }
+                Text {
+                    text: Math.round(transcribe.board.fontSize) + "px"
+                    font.family: Theme.fontFamily
+                    color: Theme.text
+                }
+                IconButton {
+                    iconName: "text_increase"
+                    tip: "Increase font size"
+                    onClicked: transcribe.board.changeFontSize(1)
+                }
+            }
             Button {
                 visible: transcribe.board.recordingState !== "pendingSave"
                 text: "Clear"
@@ -129,5 +212,20 @@ Item {
                 onClicked: transcribe.board.toggleRecording()
             }
         }
+    }
+
+    LanguageChooserDialog {
+        id: chooserDialog
+        board: transcribe.board
+    }
+
+    FileDialog {
+        id: saveDialog
+        title: "Save transcript"
+        fileMode: FileDialog.SaveFile
+        nameFilters: ["Text files (*.txt)"]
+        defaultSuffix: "txt"
+        currentFile: "file:///" + transcribe.board.suggestedFileName()
+        onAccepted: transcribe.board._saveTranscriptToFile(selectedFile)
     }
 }

@@ -54,8 +54,34 @@ DashboardController::~DashboardController()
 void DashboardController::componentComplete()
 {
     m_context = AppContext::of(this);
-    if (m_context)
-        initialize();
+    if (!m_context)
+        return;
+    initialize();
+    if (m_context->previewScreen().startsWith(QLatin1String("dashboard-")))
+        showPreview(m_context->previewScreen());
+}
+
+void DashboardController::showPreview(const QString &screen)
+{
+    // Sample state for screenshots; nothing is recorded or sent.
+    _speakerMarkers = _languageMarkers = true;
+    _selectedLanguageCodes = {QStringLiteral("en"), QStringLiteral("de")};
+    _transcript = QStringLiteral("S1 [EN]: Good morning everyone, thanks for joining the weekly planning call.\n\n"
+                                 "S2 [EN]: Morning! Before we start, the budget review moved to Thursday.\n\n"
+                                 "S3 [DE]: Danke, ich schicke die Zahlen heute Nachmittag.\n\n"
+                                 "S1 [EN]: Great, then let's go through the roadmap");
+    if (screen == QLatin1String("dashboard-recording")) {
+        _isRecording = true;
+        _recordingState = QStringLiteral("recording");
+        _elapsed = 83;
+        _level = 0.55;
+    } else if (screen == QLatin1String("dashboard-pending")) {
+        _recordingState = QStringLiteral("pendingSave");
+    }
+    emit changed();
+    emit transcriptChanged();
+    emit elapsedChanged();
+    emit levelChanged();
 }
 
 void DashboardController::initialize()

@@ -125,6 +125,7 @@ signals:
 
 private:
     void initialize();
+    void showPreview(const QString &screen);
     void subscribeToSession();
     void unsubscribeFromSession();
     void startTimer();

@@ -60,7 +60,7 @@ void HomePageController::showPreview(const QString &screen)
 {
     if (screen == QLatin1String("signin"))
         setState(false, std::nullopt);
-    else if (screen == QLatin1String("dashboard")) {
+    else if (screen.startsWith(QLatin1String("dashboard"))) {
         _user = SignedInUser{QStringLiteral("preview|ada"), QStringLiteral("Ada Lovelace"), QStringLiteral("ada@example.com"), {}};
         _accessToken = QString();
         setState(false, std::nullopt);

@@ -1,0 +1,20 @@
+import QtQuick
+import QtQuick.Controls.Material
+import Vellora
+
+// A round button showing a Material icon by name, with a tooltip.
+ToolButton {
+    id: button
+    property string iconName
+    property string tip
+    ToolTip.visible: hovered && tip.length > 0
+    ToolTip.text: tip
+    contentItem: Text {
+        text: button.iconName
+        font.family: Theme.iconFamily
+        font.pixelSize: 22
+        color: button.enabled ? Theme.text : Theme.mutedText
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+    }
+}

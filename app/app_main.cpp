@@ -29,7 +29,7 @@ AppOptions AppOptions::parse(const QStringList &arguments)
     parser.addOption({QStringLiteral("theme"), QStringLiteral("Start in the light or dark theme."),
                       QStringLiteral("MODE")});
     parser.addOption({QStringLiteral("screen"), QStringLiteral("Show a screen with sample state (screenshots): "
-                                                               "loading, signin, signin-error, dashboard, dashboard-recording, dashboard-pending."),
+                                                               "loading, signin, signin-error, dashboard, dashboard-recording, dashboard-pending, dashboard-languages."),
                       QStringLiteral("NAME")});
     parser.parse(arguments);
     AppOptions options;

@@ -12,6 +12,10 @@ Dialog {
     modal: true
     anchors.centerIn: Overlay.overlay
     padding: 16
+    width: 432
+    height: 640
+    Material.accent: Theme.primary
+    Material.theme: ThemeMode.dark ? Material.Dark : Material.Light
 
     LanguageChooser { id: chooser }
 
@@ -22,8 +26,6 @@ Dialog {
     }
 
     contentItem: ColumnLayout {
-        implicitWidth: 400
-        implicitHeight: 500
         spacing: 8
         TextField {
             id: search

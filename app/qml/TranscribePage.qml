@@ -217,6 +217,10 @@ Item {
     LanguageChooserDialog {
         id: chooserDialog
         board: transcribe.board
+        Component.onCompleted: {
+            if (transcribe.board.previewChooser)
+                openWith(transcribe.board.selectedLanguageCodes)
+        }
     }
 
     FileDialog {

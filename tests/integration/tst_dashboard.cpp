@@ -106,6 +106,20 @@ private slots:
         QCOMPARE(board->initials(), QStringLiteral("V"));
     }
 
+    void settingsSwitchesApplyAndStore()
+    {
+        auto board = dashboard();
+        board->onSpeakerMarkersChanged(true);
+        board->onAutoSaveChanged(false);
+        QVERIFY(board->speakerMarkers());
+        QVERIFY(!board->autoSave());
+        QTRY_COMPARE(await(m_settings->read("show_speaker_markers")), std::optional<QString>("true"));
+        QTRY_COMPARE(await(m_settings->read("auto_save_transcript")), std::optional<QString>("false"));
+        // Speaker labels leave the shared text at once; the transcript keeps them.
+        board->onSpeakerMarkersChanged(false);
+        QCOMPARE(board->speakerMarkers(), false);
+    }
+
     void autoSaveStoresTheRecording()
     {
         auto board = dashboard();

@@ -392,6 +392,11 @@ void DashboardController::_saveTranscriptToFile(const QUrl &file)
         qCWarning(lcDashboard).noquote() << "Could not save the transcript:" << error;
 }
 
+bool DashboardController::previewChooser() const
+{
+    return m_context && m_context->previewScreen() == QLatin1String("dashboard-languages");
+}
+
 QString DashboardController::languageButtonText() const
 {
     return _selectedLanguageCodes.isEmpty() ? QStringLiteral("Select language hints (optional)")
@@ -417,4 +422,28 @@ bool DashboardController::handleShortcut(int key, int modifiers)
     if (_selectedItem == QLatin1String("transcribe") && !_isBusy)
         _toggleLiveTranscription();
     return true;
+}
+
+void DashboardController::storeFlag(const QString &key, bool value)
+{
+    emit changed();
+    m_context->settings().write(key, value ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+void DashboardController::onSpeakerMarkersChanged(bool value)
+{
+    _speakerMarkers = value;
+    storeFlag(QStringLiteral("show_speaker_markers"), value);
+}
+
+void DashboardController::onLanguageMarkersChanged(bool value)
+{
+    _languageMarkers = value;
+    storeFlag(QStringLiteral("show_language_markers"), value);
+}
+
+void DashboardController::onAutoSaveChanged(bool value)
+{
+    _autoSave = value;
+    storeFlag(QStringLiteral("auto_save_transcript"), value);
 }

@@ -47,6 +47,8 @@ class VELLORA_APP_EXPORT DashboardController : public QObject, public QQmlParser
     Q_PROPERTY(QString shareText READ shareText NOTIFY transcriptChanged)
     Q_PROPERTY(bool copied READ copied NOTIFY copiedChanged)
     Q_PROPERTY(QString languageButtonText READ languageButtonText NOTIFY changed)
+    // Screenshots of the language chooser open it at once.
+    Q_PROPERTY(bool previewChooser READ previewChooser CONSTANT)
 public:
     explicit DashboardController(QObject *parent = nullptr);
     DashboardController(std::shared_ptr<AppContext> context, QVariantMap user, QObject *parent = nullptr);
@@ -106,8 +108,14 @@ public:
     Q_INVOKABLE void _saveTranscriptToFile(const QUrl &file);
     Q_INVOKABLE bool canShareNothing(const QString &what);
 
+    // The settings screen's switches: applied at once, then stored.
+    Q_INVOKABLE void onSpeakerMarkersChanged(bool value);
+    Q_INVOKABLE void onLanguageMarkersChanged(bool value);
+    Q_INVOKABLE void onAutoSaveChanged(bool value);
+
     // Language hints.
     QString languageButtonText() const;
+    bool previewChooser() const;
     Q_INVOKABLE void applyLanguageCodes(const QStringList &codes);
     // Ctrl+R (Super+R): toggles recording on the transcribe page when nothing is in progress.
     Q_INVOKABLE bool handleShortcut(int key, int modifiers);
@@ -126,6 +134,7 @@ signals:
 private:
     void initialize();
     void showPreview(const QString &screen);
+    void storeFlag(const QString &key, bool value);
     void subscribeToSession();
     void unsubscribeFromSession();
     void startTimer();

@@ -200,6 +200,7 @@ Item {
             }
             Button {
                 visible: transcribe.board.recordingState !== "pendingSave"
+                objectName: "mainButton"
                 Layout.preferredWidth: 210
                 Layout.preferredHeight: 50
                 highlighted: true

@@ -44,9 +44,8 @@ public:
         if (m_terminal) {
             std::fputs("\0338\033[J", stdout);
             std::fputs(whole.toUtf8().constData(), stdout);
-        } else if (finalText.size() > m_printed && finalText.startsWith(m_printedText)) {
-            std::fputs(finalText.mid(m_printed).toUtf8().constData(), stdout);
-            m_printed = finalText.size();
+        } else if (finalText.size() > m_printedText.size() && finalText.startsWith(m_printedText)) {
+            std::fputs(finalText.mid(m_printedText.size()).toUtf8().constData(), stdout);
             m_printedText = finalText;
         }
         std::fflush(stdout);
@@ -61,7 +60,6 @@ public:
 
 private:
     bool m_terminal;
-    qsizetype m_printed = 0;
     QString m_printedText;
 };
 

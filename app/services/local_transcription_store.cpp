@@ -26,7 +26,7 @@ AsyncMutex &mutexFor(const QString &path)
     return *mutex;
 }
 
-// The file's content as raw array elements; nullopt when there is no file.
+// The file's content as raw array elements; `exists` is false when there is no file.
 struct FileContent
 {
     bool exists = false;

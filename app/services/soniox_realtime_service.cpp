@@ -98,8 +98,7 @@ QCoro::Task<QString> SonioxRealtimeService::requestKey(QString path, FormFields 
     const BackendResponse response = co_await m_backend->postForm(path, fields);
     if (response.status != 200)
         throw AppError(failurePrefix + response.text());
-    QJsonParseError error;
-    const QJsonValue key = QJsonDocument::fromJson(response.body, &error).object().value(QLatin1String("api_key"));
+    const QJsonValue key = QJsonDocument::fromJson(response.body).object().value(QLatin1String("api_key"));
     if (!key.isString() || key.toString().isEmpty())
         throw AppError(missingMessage);
     DebugLog::redact(key.toString());

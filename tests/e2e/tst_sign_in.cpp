@@ -3,6 +3,7 @@
 // the desktop would, then restore and logout.
 #include "app_context.h"
 #include "await.h"
+#include "wait_until.h"
 #include "local_server_fixture.h"
 #include "platform/instance_relay.h"
 #include "platform/memory_settings_store.h"
@@ -76,10 +77,7 @@ private:
         second.setProcessEnvironment(env);
         second.start(QStringLiteral(VELLORA_DESKTOP_BINARY), {callback.toString(QUrl::FullyEncoded)});
         QVERIFY(second.waitForStarted());
-        QElapsedTimer waited;
-        waited.start();
-        while (second.state() != QProcess::NotRunning && waited.elapsed() < 20000)
-            QTest::qWait(20);
+        waitUntil([&] { return second.state() == QProcess::NotRunning; }, 20000);
         QCOMPARE(second.exitCode(), 0);
     }
 

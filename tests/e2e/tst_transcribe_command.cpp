@@ -2,6 +2,7 @@
 // synthesised speech into a live session against the local server with real recognition, prints
 // the transcript, and saves the recording as the dashboard's auto-save does.
 #include "await.h"
+#include "wait_until.h"
 #include "platform/keychain_settings_store.h"
 #include "speech_fixture.h"
 
@@ -33,10 +34,7 @@ private:
         process.start(QStringLiteral(VELLORA_DESKTOP_BINARY), arguments);
         if (!process.waitForStarted())
             return -1;
-        QElapsedTimer waited;
-        waited.start();
-        while (process.state() != QProcess::NotRunning && waited.elapsed() < 60000)
-            QTest::qWait(50);
+        waitUntil([&] { return process.state() == QProcess::NotRunning; }, 60000);
         *out = process.readAllStandardOutput();
         *err = process.readAllStandardError();
         return process.exitCode();

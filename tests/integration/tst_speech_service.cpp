@@ -1,5 +1,6 @@
 // The speech WebSocket over a real connection: recognition of synthesised speech, keys, malformed
 // frames, disconnects, scripted sessions, translation, and transcription of uploaded files.
+#include "wait_until.h"
 #include "speech_fixture.h"
 
 #include <QtTest>
@@ -37,11 +38,7 @@ public:
 
     bool waitClosed(int ms = 30000)
     {
-        QElapsedTimer waited;
-        waited.start();
-        while (!closed && waited.elapsed() < ms)
-            QTest::qWait(20);
-        return closed;
+        return waitUntil([this] { return closed; }, ms);
     }
 
     QJsonArray allTokens() const

@@ -38,3 +38,4 @@ inline void await(QCoro::Task<> task)
     };
     await(asValue(std::move(task)));
 }
+

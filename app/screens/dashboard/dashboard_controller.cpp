@@ -6,6 +6,7 @@
 #include "platform/settings_store.h"
 #include "screens/ui/app_toast.h"
 #include "services/local_transcription_store.h"
+#include "services/ordered_json.h"
 #include "services/recording_finalizer.h"
 #include "services/soniox_realtime_service.h"
 #include "platform/atomic_file.h"
@@ -169,7 +170,7 @@ QCoro::Task<> DashboardController::_loadSettings()
             if (doc.isArray()) {
                 _selectedLanguageCodes.clear();
                 for (const QJsonValue &code : doc.array()) {
-                    const QString text = code.isString() ? code.toString() : QString::fromUtf8(QJsonDocument(QJsonArray{code}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+                    const QString text = code.isString() ? code.toString() : QString::fromUtf8(OrderedJsonObject::valueToJson(code));
                     if (!_selectedLanguageCodes.contains(text))
                         _selectedLanguageCodes.append(text);
                 }

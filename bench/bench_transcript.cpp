@@ -1,8 +1,10 @@
 // Cost of handling one token message as the transcript grows: at 1,000 and at 50,000 characters
 // of final text, each as a ratio to parsing the same message alone.
 #include "manual_recorder.h"
-#include "platform/memory_settings_store.h"
-#include "services/soniox_realtime_service.h"
+#include "memory_settings_store.h"
+#include "backend_api.h"
+#include "preferences.h"
+#include "soniox_realtime_service.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -35,10 +37,12 @@ double nanosPerParse()
 double nanosPerMessageAt(qsizetype size)
 {
     MemorySettingsStore settings;
+    Preferences preferences(settings);
     BackendClient backend(QUrl(QStringLiteral("http://127.0.0.1:1")));
+    BackendApi api(backend);
     SonioxRealtimeService::Dependencies deps;
-    deps.backend = &backend;
-    deps.settings = &settings;
+    deps.api = &api;
+    deps.preferences = &preferences;
     deps.recorder = std::make_unique<ManualRecorder>();
     SonioxRealtimeService service(std::move(deps));
     QString shown;

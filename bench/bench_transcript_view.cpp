@@ -1,6 +1,6 @@
 // Time to apply one transcript event to the transcribe page's lines at 100 and at 2,000
 // paragraphs (about an hour of recording), and their ratio.
-#include "screens/dashboard/transcript_lines_model.h"
+#include "transcript_lines_model.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

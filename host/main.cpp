@@ -5,7 +5,7 @@
 #include "platform_registrant.h"
 #include "transcribe_command.h"
 
-#include "platform/instance_relay.h"
+#include "instance_relay.h"
 
 #include <QGuiApplication>
 #include <QQuickStyle>

@@ -1,10 +1,12 @@
 #include "platform_registrant.h"
 
 #include "engine.h"
-#include "platform/audio_input.h"
-#include "platform/keychain_settings_store.h"
-#include "platform/url_opener.h"
-#include "platform/window_manager.h"
+#include "audio_input.h"
+#include "clipboard.h"
+#include "file_chooser.h"
+#include "keychain_settings_store.h"
+#include "url_opener.h"
+#include "window_manager.h"
 
 #include <QStandardPaths>
 
@@ -22,4 +24,6 @@ void registerPlatformServices(embedding::Engine &engine, QQuickWindow &mainWindo
     services.add<WindowManager>(std::make_shared<QtWindowManager>(&mainWindow));
     services.add(std::make_shared<AudioRecorderFactory>(defaultAudioRecorderFactory()));
     services.add<UrlOpener>(std::make_shared<DesktopUrlOpener>());
+    services.add<Clipboard>(std::make_shared<SystemClipboard>());
+    services.add<FileChooser>(std::make_shared<QuickFileChooser>(&engine.qml()));
 }

@@ -3,7 +3,7 @@
 #include "app_error.h"
 #include "async_mutex.h"
 #include "logging.h"
-#include "platform/atomic_file.h"
+#include "atomic_file.h"
 
 #include <QFile>
 #include <QJsonDocument>

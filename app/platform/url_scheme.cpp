@@ -1,8 +1,8 @@
 #include "url_scheme.h"
 
 #include "logging.h"
-#include "platform/atomic_file.h"
-#include "platform/web_auth.h"
+#include "atomic_file.h"
+#include "web_auth.h"
 
 #include <QFile>
 #include <QProcess>

@@ -2,7 +2,7 @@
 
 #include "app_error.h"
 #include "logging.h"
-#include "platform/url_opener.h"
+#include "url_opener.h"
 
 #include <QCryptographicHash>
 #include <QJsonDocument>

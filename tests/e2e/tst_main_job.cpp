@@ -4,12 +4,13 @@
 // the recording is saved here and at the backend.
 #include "app_main.h"
 #include "engine.h"
-#include "platform/audio_input.h"
-#include "platform/memory_settings_store.h"
-#include "platform/wav_file_recorder.h"
-#include "platform/window_manager.h"
-#include "screens/dashboard/dashboard_controller.h"
-#include "screens/ui/app_toast.h"
+#include "audio_input.h"
+#include "memory_settings_store.h"
+#include "wav_file_recorder.h"
+#include "window_manager.h"
+#include "app_context.h"
+#include "notifier.h"
+#include "recording_manager.h"
 #include "speech_fixture.h"
 #include "await.h"
 
@@ -77,8 +78,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(findButton(window, "mainButton") && findButton(window, "mainButton")->isVisible(), 10000);
         QQuickItem *button = findButton(window, "mainButton");
         QTRY_COMPARE(button->property("text").toString(), QStringLiteral("Start Recording"));
-        auto *board = find<DashboardController>(window);
-        QVERIFY(board);
+        RecordingManager *board = &engine.platformServices().get<AppContext>()->recordings();
+        Notifier &notifier = engine.platformServices().get<AppContext>()->notifier();
 
         click(window, button);
         QTRY_VERIFY_WITH_TIMEOUT(board->isRecording(), 10000);
@@ -88,9 +89,9 @@ private slots:
         QTest::qWait(1500);
 
         QStringList toasts;
-        connect(AppToast::instance(), &AppToast::changed, this, [&] {
-            if (AppToast::instance()->isShown())
-                toasts << AppToast::instance()->message();
+        connect(&notifier, &Notifier::toastChanged, this, [&] {
+            if (notifier.isToastShown())
+                toasts << notifier.toastMessage();
         });
         click(window, button);
         QTRY_COMPARE_WITH_TIMEOUT(toasts, QStringList({"Saving transcription...", "Saved!"}), 10000);

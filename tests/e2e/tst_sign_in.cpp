@@ -5,12 +5,12 @@
 #include "await.h"
 #include "wait_until.h"
 #include "local_server_fixture.h"
-#include "platform/instance_relay.h"
-#include "platform/memory_settings_store.h"
-#include "platform/url_opener.h"
-#include "platform/web_auth.h"
-#include "screens/home/home_page_controller.h"
-#include "services/backend_client.h"
+#include "instance_relay.h"
+#include "memory_settings_store.h"
+#include "url_opener.h"
+#include "web_auth.h"
+#include "home_page_controller.h"
+#include "backend_client.h"
 
 #include <QProcess>
 #include <QUrlQuery>
@@ -55,7 +55,9 @@ private:
         QFile::remove(envFile.fileName());
         AppConfig config;
         config.backendUrl = QUrl(m_fixture.server().baseUrl());
-        auto context = std::make_shared<AppContext>(*env, config, m_settings, nullptr, m_browser);
+        PlatformParts parts;
+        parts.urlOpener = m_browser;
+        auto context = std::make_shared<AppContext>(*env, config, m_settings, parts);
         connect(&m_relay, &InstanceRelay::urlReceived, &context->webAuth(), &WebAuth::handleCallback);
         return context;
     }
@@ -104,7 +106,7 @@ private slots:
         QTRY_VERIFY(home.signedIn());
         QVERIFY(!home.loading());
         QCOMPARE(home.user()->name, std::optional<QString>("Grace Hopper"));
-        QCOMPARE(home.userVariant().value("email").toString(), QStringLiteral("grace@example.com"));
+        QCOMPARE(home.user()->email, std::optional<QString>("grace@example.com"));
         QVERIFY(await(m_settings->read("access_token")).has_value());
         QCOMPARE(await(m_settings->read("user_name")), std::optional<QString>("Grace Hopper"));
 

@@ -3,7 +3,7 @@
 // the transcript, and saves the recording as the dashboard's auto-save does.
 #include "await.h"
 #include "wait_until.h"
-#include "platform/keychain_settings_store.h"
+#include "keychain_settings_store.h"
 #include "speech_fixture.h"
 
 #include <QProcess>

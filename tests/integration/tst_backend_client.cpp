@@ -3,7 +3,7 @@
 #include "app_error.h"
 #include "await.h"
 #include "local_server_fixture.h"
-#include "services/backend_client.h"
+#include "backend_client.h"
 
 #include <QtTest>
 

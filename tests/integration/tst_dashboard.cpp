@@ -1,15 +1,21 @@
-// The dashboard's rules without rendering: stored settings, the recording state machine against
-// the local server (scripted speech), the shortcut, and what is saved.
+// The dashboard's rules without rendering, against the local server (scripted speech): stored
+// preferences, the App's recording state machine, the transcribe page, the shortcut, what is
+// saved, and what signing out or an expired sign-in does to a recording in flight.
 #include "app_context.h"
 #include "app_error.h"
 #include "await.h"
+#include "dashboard_controller.h"
+#include "home_page_controller.h"
 #include "manual_recorder.h"
-#include "platform/memory_settings_store.h"
-#include "platform/wav_file_recorder.h"
-#include "screens/dashboard/dashboard_controller.h"
-#include "screens/ui/app_toast.h"
-#include "services/soniox_realtime_service.h"
+#include "memory_settings_store.h"
+#include "notifier.h"
+#include "preferences.h"
+#include "recording_manager.h"
+#include "session.h"
+#include "soniox_realtime_service.h"
 #include "speech_fixture.h"
+#include "transcribe_page_controller.h"
+#include "wav_file_recorder.h"
 
 #include <QtTest>
 
@@ -23,24 +29,33 @@ private:
     std::unique_ptr<QTemporaryDir> m_documents;
     ManualRecorder *m_recorder = nullptr;
     QStringList m_toasts;
+    std::shared_ptr<AppContext> m_context;
 
-    std::unique_ptr<DashboardController> dashboard()
+    // The App signed in as the test's user (a sign-in stored by an earlier run), its preferences
+    // read, recording from `recorder` (a hand-driven input unless given).
+    AppContext &signedIn(std::function<std::unique_ptr<AudioRecorder>()> recorder = {})
     {
         AppConfig config;
         config.backendUrl = QUrl(m_fixture.server().baseUrl());
         config.speechUrl = QUrl(m_fixture.speechUrl());
         config.documentsDir = m_documents->path();
-        auto context = std::make_shared<AppContext>(DotEnv(), config, m_settings);
-        context->backend().setAccessToken(m_user.token);
-        context->setRecorderFactory([this] {
-            auto recorder = std::make_unique<ManualRecorder>();
-            m_recorder = recorder.get();
-            return recorder;
+        await(m_settings->write("access_token", m_user.token));
+        await(m_settings->write("user_sub", m_user.sub));
+        m_context = std::make_shared<AppContext>(DotEnv(), config, m_settings);
+        m_context->setRecorderFactory(recorder ? recorder : [this]() -> std::unique_ptr<AudioRecorder> {
+            auto manual = std::make_unique<ManualRecorder>();
+            m_recorder = manual.get();
+            return manual;
         });
-        auto controller = std::make_unique<DashboardController>(context, QVariantMap{{"sub", m_user.sub}, {"name", QVariant()}});
-        QTest::qWait(50); // settings load
-        return controller;
+        connect(&m_context->notifier(), &Notifier::toastChanged, this, [this] {
+            if (m_context->notifier().isToastShown())
+                m_toasts << m_context->notifier().toastMessage();
+        });
+        await(m_context->session().restore());
+        await(m_context->preferences().load());
+        return *m_context;
     }
+    RecordingManager &recordings() { return m_context->recordings(); }
 
     // Waits until the speech service has taken the session's configuration (and so its script).
     void waitForSessions(int count)
@@ -48,29 +63,40 @@ private:
         QTRY_COMPARE(m_fixture.requests("/transcribe-websocket").size(), count);
     }
 
-    void speak(const QString &text)
+    void speak(const QString &text, qint64 afterAudioBytes = 0)
     {
         m_fixture.script({{"sub", m_user.sub},
                           {"steps", QJsonArray{QJsonObject{
+                                        {"afterAudioBytes", afterAudioBytes},
                                         {"message", QJsonObject{{"tokens", QJsonArray{QJsonObject{
                                                                     {"text", text}, {"is_final", true}, {"start_ms", 0}, {"end_ms", 400}}}}}}}}}});
     }
 
-private slots:
-    void initTestCase()
+    QJsonArray storedEntries()
     {
-        m_user = m_fixture.createUser();
-        connect(AppToast::instance(), &AppToast::changed, this, [this] {
-            if (AppToast::instance()->isShown())
-                m_toasts << AppToast::instance()->message();
-        });
+        QFile store(m_documents->filePath("vellora/transcripts.json"));
+        return store.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(store.readAll()).array() : QJsonArray();
     }
+
+    // Requests at `path` that name the recording `key`.
+    int requestsNaming(const char *path, const QString &key)
+    {
+        int n = 0;
+        for (const QJsonValue &r : m_fixture.requests(path))
+            n += r.toObject().value("body").toString().contains(QUrl::toPercentEncoding(key)) || r.toObject().value("body").toString().contains(key)
+                 || r.toObject().value("multipart").toObject().value("field:token").toString() == key;
+        return n;
+    }
+
+private slots:
+    void initTestCase() { m_user = m_fixture.createUser(); }
     void init()
     {
         m_settings = std::make_shared<MemorySettingsStore>();
         m_documents = std::make_unique<QTemporaryDir>();
         m_toasts.clear();
     }
+    void cleanup() { m_context.reset(); }
 
     void settingsLoad_data()
     {
@@ -97,42 +123,45 @@ private slots:
         QFETCH(QStringList, codes);
         for (auto it = stored.cbegin(); it != stored.cend(); ++it)
             await(m_settings->write(it.key(), it.value().toString()));
-        auto board = dashboard();
-        QCOMPARE(board->speakerMarkers(), speakers);
-        QCOMPARE(board->autoSave(), autoSave);
-        QCOMPARE(board->fontSize(), fontSize);
-        QCOMPARE(board->selectedLanguageCodes(), codes);
-        QCOMPARE(board->displayName(), QStringLiteral("Vellora User"));
-        QCOMPARE(board->initials(), QStringLiteral("V"));
+        auto &context = signedIn();
+        TranscribePageController page(m_context);
+        DashboardController board(m_context);
+        QCOMPARE(page.speakerMarkers(), speakers);
+        QCOMPARE(context.preferences().autoSaveTranscript(), autoSave);
+        QCOMPARE(page.fontSize(), fontSize);
+        QCOMPARE(page.selectedLanguageCodes(), codes);
+        QCOMPARE(board.displayName(), QStringLiteral("Vellora User"));
+        QCOMPARE(board.initials(), QStringLiteral("V"));
     }
 
     void settingsSwitchesApplyAndStore()
     {
-        auto board = dashboard();
-        board->onSpeakerMarkersChanged(true);
-        board->onAutoSaveChanged(false);
-        QVERIFY(board->speakerMarkers());
-        QVERIFY(!board->autoSave());
+        Preferences &preferences = signedIn().preferences();
+        TranscribePageController page(m_context);
+        preferences.setShowSpeakerMarkers(true);
+        preferences.setAutoSaveTranscript(false);
+        QVERIFY(page.speakerMarkers());
+        QVERIFY(!preferences.autoSaveTranscript());
         QTRY_COMPARE(await(m_settings->read("show_speaker_markers")), std::optional<QString>("true"));
         QTRY_COMPARE(await(m_settings->read("auto_save_transcript")), std::optional<QString>("false"));
         // Speaker labels leave the shared text at once; the transcript keeps them.
-        board->onSpeakerMarkersChanged(false);
-        QCOMPARE(board->speakerMarkers(), false);
+        preferences.setShowSpeakerMarkers(false);
+        QCOMPARE(page.speakerMarkers(), false);
     }
 
     void autoSaveStoresTheRecording()
     {
-        auto board = dashboard();
+        signedIn();
         speak("Saved words");
-        await(board->_startRecording());
-        QVERIFY(board->isRecording());
-        QCOMPARE(board->recordingState(), QStringLiteral("recording"));
-        QTRY_COMPARE(board->transcript(), QStringLiteral("Saved words"));
+        await(recordings().start());
+        QVERIFY(recordings().isRecording());
+        QCOMPARE(recordings().state(), RecordingManager::Recording);
+        QTRY_COMPARE(recordings().transcript(), QStringLiteral("Saved words"));
         m_recorder->speak(QByteArray(16000, '\1'));
-        await(board->_stopRecording());
-        QCOMPARE(board->recordingState(), QStringLiteral("idle"));
-        QVERIFY(!board->isBusy());
-        QCOMPARE(board->transcript(), QStringLiteral("Saved words")); // stays on screen
+        await(recordings().stop());
+        QCOMPARE(recordings().state(), RecordingManager::Idle);
+        QVERIFY(!recordings().isBusy());
+        QCOMPARE(recordings().transcript(), QStringLiteral("Saved words")); // stays on screen
         QCOMPARE(m_toasts, QStringList({"Saving transcription...", "Saved!"}));
         QFile store(m_documents->filePath("vellora/transcripts.json"));
         QVERIFY(store.open(QIODevice::ReadOnly));
@@ -144,47 +173,47 @@ private slots:
     void autoSaveOffOffersDiscardContinueSave()
     {
         await(m_settings->write("auto_save_transcript", "false"));
-        auto board = dashboard();
+        signedIn();
         speak("Keep");
-        await(board->_startRecording());
-        QTRY_COMPARE(board->transcript(), QStringLiteral("Keep"));
-        await(board->_stopRecording());
-        QCOMPARE(board->recordingState(), QStringLiteral("pendingSave"));
-        QVERIFY(board->canSave());
+        await(recordings().start());
+        QTRY_COMPARE(recordings().transcript(), QStringLiteral("Keep"));
+        await(recordings().stop());
+        QCOMPARE(recordings().state(), RecordingManager::PendingSave);
+        QVERIFY(recordings().canSave());
 
         speak(" going");
-        await(board->_continueRecording());
-        QCOMPARE(board->recordingState(), QStringLiteral("recording"));
-        QTRY_COMPARE(board->transcript(), QStringLiteral("Keep going"));
-        await(board->_stopRecording());
-        board->_discardRecording();
-        QCOMPARE(board->recordingState(), QStringLiteral("idle"));
-        QCOMPARE(board->transcript(), QString());
-        QCOMPARE(board->elapsedSeconds(), 0);
+        await(recordings().continueRecording());
+        QCOMPARE(recordings().state(), RecordingManager::Recording);
+        QTRY_COMPARE(recordings().transcript(), QStringLiteral("Keep going"));
+        await(recordings().stop());
+        recordings().discard();
+        QCOMPARE(recordings().state(), RecordingManager::Idle);
+        QCOMPARE(recordings().transcript(), QString());
+        QCOMPARE(recordings().elapsedSeconds(), 0);
         QVERIFY(!QFile::exists(m_documents->filePath("vellora/transcripts.json")));
     }
 
     void saveNeedsText()
     {
         await(m_settings->write("auto_save_transcript", "false"));
-        auto board = dashboard();
+        signedIn();
         m_fixture.script({{"sub", m_user.sub}, {"steps", QJsonArray()}});
         const int sessions = m_fixture.requests("/transcribe-websocket").size();
-        await(board->_startRecording());
+        await(recordings().start());
         waitForSessions(sessions + 1);
-        await(board->_stopRecording());
-        QCOMPARE(board->recordingState(), QStringLiteral("pendingSave"));
-        QVERIFY(!board->canSave());
+        await(recordings().stop());
+        QCOMPARE(recordings().state(), RecordingManager::PendingSave);
+        QVERIFY(!recordings().canSave());
     }
 
     void startFailureShowsTheError()
     {
         m_fixture.fault({{"path", "/api/auth/desktop-key"}, {"status", 500}, {"body", "down"}, {"contentType", "text/plain"}});
-        auto board = dashboard();
-        await(board->_startRecording());
+        signedIn();
+        await(recordings().start());
         m_fixture.fault({{"path", "/api/auth/desktop-key"}, {"clear", true}});
-        QVERIFY(!board->isBusy());
-        QCOMPARE(board->recordingState(), QStringLiteral("idle"));
+        QVERIFY(!recordings().isBusy());
+        QCOMPARE(recordings().state(), RecordingManager::Idle);
         QCOMPARE(m_toasts.last(), QStringLiteral("Could not start recording: Exception: Failed to get temp key: down"));
     }
 
@@ -192,99 +221,156 @@ private slots:
     // screen, stop, and the recording saved here and at the backend.
     void recordsRealSpeech()
     {
-        AppConfig config;
-        config.backendUrl = QUrl(m_fixture.server().baseUrl());
-        config.speechUrl = QUrl(m_fixture.speechUrl());
-        config.documentsDir = m_documents->path();
         await(m_settings->write("show_speaker_markers", "true"));
         await(m_settings->write("show_language_markers", "true"));
-        auto context = std::make_shared<AppContext>(DotEnv(), config, m_settings);
-        context->backend().setAccessToken(m_user.token);
-        context->setRecorderFactory([] { return std::make_unique<WavFileRecorder>(QStringLiteral(VELLORA_SPEECH_DATA "/sentence2.wav")); });
-        DashboardController board(context, QVariantMap{{"sub", m_user.sub}, {"name", "Ada"}});
-        QTest::qWait(50);
+        signedIn([] { return std::make_unique<WavFileRecorder>(QStringLiteral(VELLORA_SPEECH_DATA "/sentence2.wav")); });
 
-        await(board._startRecording());
-        QVERIFY(board.isRecording());
-        QTRY_VERIFY_WITH_TIMEOUT(board.transcript().contains("meeting"), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(board.transcript().contains("morning") && board.elapsedSeconds() >= 5, 15000);
+        await(recordings().start());
+        QVERIFY(recordings().isRecording());
+        QTRY_VERIFY_WITH_TIMEOUT(recordings().transcript().contains("meeting"), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(recordings().transcript().contains("morning") && recordings().elapsedSeconds() >= 5, 15000);
         QTest::qWait(1500); // the speaker pauses; the last words become final
-        await(board._stopRecording());
-        QVERIFY2(board.transcript().startsWith("S1 [EN]: "), qPrintable(board.transcript()));
+        await(recordings().stop());
+        QVERIFY2(recordings().transcript().startsWith("S1 [EN]: "), qPrintable(recordings().transcript()));
         QCOMPARE(m_toasts.mid(m_toasts.size() - 2), QStringList({"Saving transcription...", "Saved!"}));
 
-        QFile store(m_documents->filePath("vellora/transcripts.json"));
-        QVERIFY(store.open(QIODevice::ReadOnly));
-        const QJsonObject entry = QJsonDocument::fromJson(store.readAll()).array().last().toObject();
-        QCOMPARE(entry.value("transcript").toString(), board.transcript());
+        const QJsonObject entry = storedEntries().last().toObject();
+        QCOMPARE(entry.value("transcript").toString(), recordings().transcript());
         QVERIFY(entry.value("durationSeconds").toInt() >= 5);
         QVERIFY(QFile::exists(m_documents->filePath(entry.value("wavPath").toString())));
         const QString key = entry.value("token").toString();
-        auto named = [&](const char *path) {
-            int n = 0;
-            for (const QJsonValue &r : m_fixture.requests(path))
-                n += r.toObject().value("body").toString().contains(QUrl::toPercentEncoding(key)) || r.toObject().value("body").toString().contains(key)
-                     || r.toObject().value("multipart").toObject().value("field:token").toString() == key;
-            return n;
-        };
-        QVERIFY(named("/api/audio/token") > 3);
-        QTRY_COMPARE(named("/api/audio/saveDuration"), 1);
-        QTRY_COMPARE(named("/api/audio/complete"), 1);
-        QTRY_COMPARE(named("/api/audio/upload"), 1);
+        QVERIFY(requestsNaming("/api/audio/token", key) > 3);
+        QTRY_COMPARE(requestsNaming("/api/audio/saveDuration", key), 1);
+        QTRY_COMPARE(requestsNaming("/api/audio/complete", key), 1);
+        QTRY_COMPARE(requestsNaming("/api/audio/upload", key), 1);
     }
 
     void languageHintsReachTheService()
     {
-        auto board = dashboard();
-        QCOMPARE(board->languageButtonText(), QStringLiteral("Select language hints (optional)"));
-        board->applyLanguageCodes({"en", "de"});
-        QCOMPARE(board->languageButtonText(), QStringLiteral("Hints: 🇬🇧 English, 🇩🇪 German"));
+        signedIn();
+        TranscribePageController page(m_context);
+        QCOMPARE(page.languageButtonText(), QStringLiteral("Select language hints (optional)"));
+        page.applyLanguageCodes({"en", "de", "en"});
+        QCOMPARE(page.languageButtonText(), QStringLiteral("Hints: 🇬🇧 English, 🇩🇪 German"));
         QTRY_COMPARE(await(m_settings->read("selected_language_codes")), std::optional<QString>(R"(["en","de"])"));
         m_fixture.script({{"sub", m_user.sub}, {"steps", QJsonArray()}});
-        await(board->_startRecording());
+        await(recordings().start());
         QTRY_VERIFY(m_fixture.requests("/transcribe-websocket").last().toObject().value("body").toString().contains(R"("language_hints":["en","de"])"));
-        await(board->_stopRecording());
+        await(recordings().stop());
     }
 
     void sharingOutOfTheApp()
     {
-        auto board = dashboard();
-        QVERIFY(board->canShareNothing("save"));
+        signedIn();
+        TranscribePageController page(m_context);
+        QVERIFY(page.canShareNothing("save"));
         QCOMPARE(m_toasts.last(), QStringLiteral("Nothing to save"));
         speak("Notes & more");
-        await(board->_startRecording());
-        QTRY_COMPARE(board->transcript(), QStringLiteral("Notes & more"));
-        await(board->_stopRecording());
+        await(recordings().start());
+        QTRY_COMPARE(recordings().transcript(), QStringLiteral("Notes & more"));
+        await(recordings().stop());
         QTemporaryDir dir;
-        board->_saveTranscriptToFile(QUrl::fromLocalFile(dir.filePath(board->suggestedFileName())));
+        page._saveTranscriptToFile(dir.filePath(page.suggestedFileName()));
         QVERIFY(m_toasts.last().startsWith("Saved to " + dir.path() + "/transcript_"));
         QVERIFY(m_toasts.last().endsWith(".txt"));
-        board->_copyToClipboard();
-        QVERIFY(board->copied());
-        QTRY_VERIFY_WITH_TIMEOUT(!board->copied(), 3000);
-        board->changeFontSize(20);
-        QCOMPARE(board->fontSize(), 32.0);
-        board->changeFontSize(-1);
-        QCOMPARE(board->fontSize(), 30.0);
+        page._copyToClipboard();
+        QVERIFY(page.copied());
+        QTRY_VERIFY_WITH_TIMEOUT(!page.copied(), 3000);
+        page.changeFontSize(20);
+        QCOMPARE(page.fontSize(), 32.0);
+        page.changeFontSize(-1);
+        QCOMPARE(page.fontSize(), 30.0);
     }
 
     void shortcut()
     {
-        auto board = dashboard();
+        signedIn();
+        DashboardController board(m_context);
         m_fixture.script({{"sub", m_user.sub}, {"steps", QJsonArray()}});
         const int sessions = m_fixture.requests("/transcribe-websocket").size();
-        QVERIFY(!board->handleShortcut(Qt::Key_R, Qt::NoModifier));
-        board->setSelectedItem("settings");
-        QVERIFY(board->handleShortcut(Qt::Key_R, Qt::ControlModifier));
-        QVERIFY(!board->isBusy()); // another page: ignored
-        board->setSelectedItem("transcribe");
-        QVERIFY(board->handleShortcut(Qt::Key_R, Qt::ControlModifier));
-        QVERIFY(board->isBusy());
-        board->handleShortcut(Qt::Key_R, Qt::MetaModifier); // busy: ignored
-        QTRY_VERIFY(board->isRecording());
+        QVERIFY(!board.handleShortcut(Qt::Key_R, Qt::NoModifier));
+        board.setSelectedPage(SidebarModel::Settings);
+        QVERIFY(board.handleShortcut(Qt::Key_R, Qt::ControlModifier));
+        QVERIFY(!recordings().isBusy()); // another page: ignored
+        board.setSelectedPage(SidebarModel::Transcribe);
+        QVERIFY(board.handleShortcut(Qt::Key_R, Qt::ControlModifier));
+        QVERIFY(recordings().isBusy());
+        board.handleShortcut(Qt::Key_R, Qt::MetaModifier); // busy: ignored
+        QTRY_VERIFY(recordings().isRecording());
         waitForSessions(sessions + 1);
-        board->handleShortcut(Qt::Key_R, Qt::ControlModifier);
-        QTRY_VERIFY(!board->isRecording() && !board->isBusy());
+        board.handleShortcut(Qt::Key_R, Qt::ControlModifier);
+        QTRY_VERIFY(!recordings().isRecording() && !recordings().isBusy());
+    }
+
+    // Signing out while the recording is being saved waits for the save: the local entry, its
+    // WAV file and the completion report all arrive, and the gate says what it waits for.
+    void logoutDuringASave()
+    {
+        signedIn();
+        HomePageController home(m_context);
+        speak("Almost gone");
+        await(recordings().start());
+        QTRY_COMPARE(recordings().transcript(), QStringLiteral("Almost gone"));
+        m_recorder->speak(QByteArray(32000, '\2'));
+        auto stopping = recordings().stop();
+        QTRY_VERIFY(recordings().isSaving());
+        const QString key = *recordings().service().sessionKey();
+        auto signingOut = m_context->session().signOut();
+        QCOMPARE(home.loadingText(), QStringLiteral("Saving transcription..."));
+        await(std::move(signingOut));
+        await(std::move(stopping));
+        QVERIFY(!m_context->session().isSignedIn());
+        QCOMPARE(home.screen(), HomePageController::SignIn);
+        const QJsonArray entries = storedEntries();
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries[0].toObject().value("transcript").toString(), QStringLiteral("Almost gone"));
+        QVERIFY(QFile::exists(m_documents->filePath(entries[0].toObject().value("wavPath").toString())));
+        QCOMPARE(requestsNaming("/api/audio/complete", key), 1);
+        QCOMPARE(requestsNaming("/api/audio/upload", key), 1);
+        QCOMPARE(recordings().transcript(), QString()); // the next user starts with an empty page
+    }
+
+    // A Start while a save runs is refused: the save must not clear a new recording.
+    void startWhileSavingIsRefused()
+    {
+        signedIn();
+        speak("First");
+        await(recordings().start());
+        QTRY_COMPARE(recordings().transcript(), QStringLiteral("First"));
+        m_recorder->speak(QByteArray(32000, '\3'));
+        const int keys = m_fixture.requests("/api/auth/desktop-key").size();
+        auto stopping = recordings().stop();
+        QTRY_VERIFY(recordings().isSaving());
+        QVERIFY(!recordings().canToggle());
+        QCOMPARE(recordings().toggleText(), QStringLiteral("Processing..."));
+        await(recordings().start());
+        QVERIFY(!recordings().isRecording());
+        QCOMPARE(m_fixture.requests("/api/auth/desktop-key").size(), keys);
+        await(std::move(stopping));
+        QVERIFY(recordings().canToggle());
+        QCOMPARE(storedEntries().size(), 1);
+    }
+
+    // The backend refusing the token mid-recording (it expired or was revoked) signs the user out
+    // with a message; what was recorded is saved here first.
+    void expiredSignInDuringARecording()
+    {
+        signedIn();
+        HomePageController home(m_context);
+        m_fixture.fault({{"path", "/api/audio/token"}, {"status", 401}, {"body", "expired"}, {"contentType", "text/plain"}});
+        speak("Still here", 16000);
+        await(recordings().start());
+        m_recorder->speak(QByteArray(16000, '\4'));
+        QTRY_COMPARE_WITH_TIMEOUT(m_context->session().state(), Session::SignedOut, 10000);
+        m_fixture.fault({{"path", "/api/audio/token"}, {"clear", true}});
+        QCOMPARE(home.screen(), HomePageController::SignIn);
+        QCOMPARE(home.error(), Session::expiredMessage());
+        QVERIFY(!recordings().isRecording());
+        const QJsonArray entries = storedEntries();
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries[0].toObject().value("transcript").toString(), QStringLiteral("Still here"));
+        QVERIFY(QFile::exists(m_documents->filePath(entries[0].toObject().value("wavPath").toString())));
+        QVERIFY(!await(m_settings->read("access_token")).has_value());
     }
 };
 

@@ -1,10 +1,12 @@
 // The real-time session against the local server and its speech WebSocket (scripted sessions for
 // exact token sequences): keys, configuration, reports, stopping, continuing, saving.
 #include "app_error.h"
+#include "backend_api.h"
+#include "preferences.h"
 #include "await.h"
 #include "manual_recorder.h"
-#include "platform/memory_settings_store.h"
-#include "services/soniox_realtime_service.h"
+#include "memory_settings_store.h"
+#include "soniox_realtime_service.h"
 #include "speech_fixture.h"
 
 #include <QtTest>
@@ -30,7 +32,9 @@ private:
     SpeechFixture m_fixture;
     LocalServerFixture::User m_user;
     std::unique_ptr<BackendClient> m_backend;
+    std::unique_ptr<BackendApi> m_api;
     MemorySettingsStore m_settings;
+    Preferences m_preferences{m_settings};
     QTemporaryDir m_documents;
     ManualRecorder *m_recorder = nullptr;
     std::unique_ptr<SonioxRealtimeService> m_service;
@@ -41,8 +45,8 @@ private:
     void newService(const QUrl &speechUrl = {})
     {
         SonioxRealtimeService::Dependencies deps;
-        deps.backend = m_backend.get();
-        deps.settings = &m_settings;
+        deps.api = m_api.get();
+        deps.preferences = &m_preferences;
         auto recorder = std::make_unique<ManualRecorder>();
         m_recorder = recorder.get();
         deps.recorder = std::move(recorder);
@@ -68,6 +72,7 @@ private slots:
         m_user = m_fixture.createUser();
         m_backend = std::make_unique<BackendClient>(QUrl(m_fixture.server().baseUrl()));
         m_backend->setAccessToken(m_user.token);
+        m_api = std::make_unique<BackendApi>(*m_backend);
     }
 
     void init()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/audio_recorder.h"
+#include "audio_recorder.h"
 
 // An audio input the test drives by hand: chunks and levels arrive exactly when the test says.
 class ManualRecorder : public AudioRecorder

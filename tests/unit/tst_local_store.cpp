@@ -1,10 +1,10 @@
 // The local transcription store and WAV files on real files: stored form, old and damaged
 // entries, atomic replacement under a kill, and paths that must not escape the documents folder.
 #include "await.h"
-#include "services/json_spans.h"
-#include "services/local_transcription_store.h"
+#include "json_spans.h"
+#include "local_transcription_store.h"
 #include "app_error.h"
-#include "services/wav_file.h"
+#include "wav_file.h"
 
 #include <QProcess>
 #include <QtTest>

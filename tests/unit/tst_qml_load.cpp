@@ -1,9 +1,10 @@
 // Every view of the App loads, in both themes, without a single QML warning.
 #include "app_context.h"
 #include "engine.h"
-#include "platform/memory_settings_store.h"
+#include "memory_settings_store.h"
 #include "theme_mode.h"
 
+#include <QDirIterator>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -32,16 +33,19 @@ private slots:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<bool>("dark");
-        const QStringList files = QDir(QStringLiteral(":/qt/qml/Vellora/qml")).entryList({"*.qml"});
+        QStringList files;
+        for (QDirIterator it(QStringLiteral(":/qt/qml/Vellora"), {"*.qml"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+            files << it.next();
         QVERIFY(!files.isEmpty());
-        for (const QString &file : files) {
-            QFile source(QStringLiteral(":/qt/qml/Vellora/qml/") + file);
+        for (const QString &file : std::as_const(files)) {
+            QFile source(file);
             QVERIFY(source.open(QIODevice::ReadOnly));
             const QByteArray text = source.readAll();
             if (text.contains("pragma Singleton") || text.contains("required property"))
                 continue; // singletons and views given their state load through the views that use them
-            QTest::newRow(qPrintable(file + " light")) << file << false;
-            QTest::newRow(qPrintable(file + " dark")) << file << true;
+            const QString name = QFileInfo(file).fileName();
+            QTest::newRow(qPrintable(name + " light")) << file << false;
+            QTest::newRow(qPrintable(name + " dark")) << file << true;
         }
     }
     void viewLoads()
@@ -57,7 +61,7 @@ private slots:
                 DotEnv(), AppConfig{}, std::make_shared<MemorySettingsStore>()));
             QQuickWindow window;
             window.resize(1200, 800);
-            QQmlComponent component(&engine.qml(), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/qml/") + file));
+            QQmlComponent component(&engine.qml(), QUrl(QStringLiteral("qrc") + file));
             QObject *object = component.beginCreate(engine.qml().rootContext());
             QVERIFY2(object, qPrintable(component.errorString()));
             if (auto *item = qobject_cast<QQuickItem *>(object)) {

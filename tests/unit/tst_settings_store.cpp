@@ -1,7 +1,7 @@
 // The settings store against a real Secret Service (when the test runs inside a D-Bus session
 // with an unlocked keyring) and its fallback without one.
 #include "await.h"
-#include "platform/keychain_settings_store.h"
+#include "keychain_settings_store.h"
 
 #include <QtTest>
 

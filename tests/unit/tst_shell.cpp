@@ -3,11 +3,12 @@
 #include "await.h"
 #include "dot_env.h"
 #include "my_app.h"
-#include "platform/memory_settings_store.h"
-#include "screens/ui/app_snack.h"
-#include "screens/ui/app_toast.h"
+#include "memory_settings_store.h"
+#include "notifier.h"
 #include "theme_mode.h"
 
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QtTest>
 
 namespace {
@@ -110,41 +111,53 @@ private slots:
         QFETCH(QString, border);
         QFETCH(QString, text);
         ThemeMode::instance()->setMode(dark ? ThemeMode::Dark : ThemeMode::Light);
-        AppToast *toast = AppToast::instance();
-        toast->show("x", error);
-        QCOMPARE(toast->background().name(), background);
-        QCOMPARE(toast->border().name(), border);
-        QCOMPARE(toast->textColor().name(), text);
-        QCOMPARE(toast->iconColor().isValid(), error); // normal toasts use the theme's primary colour
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Vellora\nQtObject {\n"
+                          "  property bool error\n"
+                          "  readonly property color background: Theme.toastBackground(error)\n"
+                          "  readonly property color border: Theme.toastBorder(error)\n"
+                          "  readonly property color text: Theme.toastText(error)\n"
+                          "  readonly property color icon: Theme.toastIcon(error)\n"
+                          "}",
+                          QUrl());
+        std::unique_ptr<QObject> toast(component.createWithInitialProperties({{"error", error}}));
+        QVERIFY2(toast, qPrintable(component.errorString()));
+        QCOMPARE(toast->property("background").value<QColor>().name(), background);
+        QCOMPARE(toast->property("border").value<QColor>().name(), border);
+        QCOMPARE(toast->property("text").value<QColor>().name(), text);
+        // Normal toasts use the theme's primary colour for the icon; errors their text colour.
+        QCOMPARE(toast->property("icon").value<QColor>() == toast->property("text").value<QColor>(), error);
     }
 
     void secondToastReplacesTheFirstAndStaysItsFullTime()
     {
-        AppToast *toast = AppToast::instance();
-        toast->show("first");
+        Notifier toast;
+        toast.toast("first");
         QTest::qWait(900);
-        toast->show("second", true);
-        QCOMPARE(toast->message(), QStringLiteral("second"));
-        QVERIFY(toast->isShown());
+        toast.toast("second", true);
+        QCOMPARE(toast.toastMessage(), QStringLiteral("second"));
+        QVERIFY(toast.isToastShown());
         // The first toast's timer would have removed it 1.1 s from now.
         QTest::qWait(1500);
-        QVERIFY(toast->isShown());
-        QTRY_VERIFY_WITH_TIMEOUT(!toast->isShown(), 2000);
+        QVERIFY(toast.isToastShown());
+        QTRY_VERIFY_WITH_TIMEOUT(!toast.isToastShown(), 2000);
     }
 
     void snackNeedsTheRootMessageArea()
     {
-        AppSnack *snack = AppSnack::instance();
-        snack->setRootAttached(false);
-        snack->show("nobody sees this");
-        QVERIFY(!snack->isShown());
+        Notifier snack;
+        snack.setRootAttached(false);
+        snack.snack("nobody sees this");
+        QVERIFY(!snack.isSnackShown());
 
-        snack->setRootAttached(true);
-        snack->show("one");
-        snack->show("two");
-        QCOMPARE(snack->message(), QStringLiteral("two"));
-        QVERIFY(snack->isShown());
-        QTRY_VERIFY_WITH_TIMEOUT(!snack->isShown(), 4000);
+        snack.setRootAttached(true);
+        snack.snack("one");
+        snack.snack("two");
+        QCOMPARE(snack.snackMessage(), QStringLiteral("two"));
+        QVERIFY(snack.isSnackShown());
+        QTRY_VERIFY_WITH_TIMEOUT(!snack.isSnackShown(), 4000);
     }
 };
 

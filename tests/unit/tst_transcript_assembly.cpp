@@ -1,8 +1,12 @@
 // How token messages become the transcript: headers, final and non-final text, "finished",
-// errors and malformed frames. No network: messages go straight to the handler.
+// errors and malformed frames, the reported copies, stops and continuations. No network: messages
+// go straight to the assembler (and once through the session, to see when it publishes).
+#include "backend_api.h"
 #include "manual_recorder.h"
-#include "platform/memory_settings_store.h"
-#include "services/soniox_realtime_service.h"
+#include "memory_settings_store.h"
+#include "preferences.h"
+#include "soniox_realtime_service.h"
+#include "transcript_assembler.h"
 
 #include <QtTest>
 
@@ -29,27 +33,13 @@ class TestTranscriptAssembly : public QObject
 {
     Q_OBJECT
 private:
-    MemorySettingsStore m_settings;
-    BackendClient m_backend{QUrl(QStringLiteral("http://127.0.0.1:1"))};
-
-    std::unique_ptr<SonioxRealtimeService> makeService()
+    // The transcript after feeding `frames`, or "<nothing>" when none asked to be published.
+    static QString publishedAfter(TranscriptAssembler &assembler, const QStringList &frames)
     {
-        SonioxRealtimeService::Dependencies deps;
-        deps.backend = &m_backend;
-        deps.settings = &m_settings;
-        deps.recorder = std::make_unique<ManualRecorder>();
-        return std::make_unique<SonioxRealtimeService>(std::move(deps));
-    }
-
-    // The last transcript published after feeding `frames`.
-    QString publishedAfter(SonioxRealtimeService &service, const QStringList &frames)
-    {
-        QSignalSpy spy(&service, &SonioxRealtimeService::transcriptStream);
+        bool changed = false;
         for (const QString &frame : frames)
-            service._handleSonioxMessage(frame);
-        if (spy.isEmpty())
-            spy.wait(1000);
-        return spy.isEmpty() ? QStringLiteral("<nothing>") : spy.last().first().toString();
+            changed = assembler.apply(frame).changed || changed;
+        return changed ? assembler.text() : QStringLiteral("<nothing>");
     }
 
 private slots:
@@ -77,64 +67,101 @@ private slots:
     {
         QFETCH(QStringList, frames);
         QFETCH(QString, transcript);
-        auto service = makeService();
-        QCOMPARE(publishedAfter(*service, frames), transcript);
+        TranscriptAssembler assembler;
+        QCOMPARE(publishedAfter(assembler, frames), transcript);
     }
 
     void finalsThenNonFinals()
     {
-        auto service = makeService();
-        QCOMPARE(publishedAfter(*service, {message({tokenJson("Good", true, "1", "en"), tokenJson(" morn", false, "1", "en"),
+        TranscriptAssembler assembler;
+        QCOMPARE(publishedAfter(assembler, {message({tokenJson("Good", true, "1", "en"), tokenJson(" morn", false, "1", "en"),
                                                     tokenJson("ing", false, "1", "en")})}),
                  QStringLiteral("S1 [EN]: Good morning"));
         // The next message supersedes the non-final text.
-        QCOMPARE(publishedAfter(*service, {message({tokenJson(" morning", true, "1", "en"), tokenJson(" every", false)})}),
+        QCOMPARE(publishedAfter(assembler, {message({tokenJson(" morning", true, "1", "en"), tokenJson(" every", false)})}),
                  QStringLiteral("S1 [EN]: Good morning every"));
     }
 
     void finishedPublishesFinalTextOnly()
     {
-        auto service = makeService();
-        publishedAfter(*service, {message({tokenJson("Done", true), tokenJson(" maybe", false)})});
-        QCOMPARE(publishedAfter(*service, {"{\"tokens\":[" + tokenJson(" ignored", true) + "],\"finished\":true}"}),
+        TranscriptAssembler assembler;
+        publishedAfter(assembler, {message({tokenJson("Done", true), tokenJson(" maybe", false)})});
+        QCOMPARE(publishedAfter(assembler, {"{\"tokens\":[" + tokenJson(" ignored", true) + "],\"finished\":true}"}),
                  QStringLiteral("Done"));
-        QCOMPARE(service->tokens().size(), 1);
+        QCOMPARE(assembler.allTokens().size(), 1);
     }
 
     void errorMessagesAndGarbageChangeNothing()
     {
-        auto service = makeService();
-        publishedAfter(*service, {message({tokenJson("Kept", true)})});
-        QSignalSpy spy(service.get(), &SonioxRealtimeService::transcriptStream);
-        service->_handleSonioxMessage(QStringLiteral("{\"error_code\":503,\"error_message\":\"busy\",\"tokens\":[")
-                                      + tokenJson(" lost", true) + "]}");
-        service->_handleSonioxMessage(QStringLiteral("not json at all"));
-        service->_handleSonioxMessage(QStringLiteral("[1,2,3]"));
-        QTest::qWait(50);
-        QVERIFY(spy.isEmpty());
+        TranscriptAssembler assembler;
+        publishedAfter(assembler, {message({tokenJson("Kept", true)})});
+        QCOMPARE(publishedAfter(assembler, {QStringLiteral("{\"error_code\":503,\"error_message\":\"busy\",\"tokens\":[")
+                                                 + tokenJson(" lost", true) + "]}",
+                                             QStringLiteral("not json at all"), QStringLiteral("[1,2,3]")}),
+                 QStringLiteral("<nothing>"));
         // A null error_code is no error; absent tokens are an empty list.
-        QCOMPARE(publishedAfter(*service, {"{\"error_code\":null,\"tokens\":[" + tokenJson(" next", true) + "]}"}),
+        QCOMPARE(publishedAfter(assembler, {"{\"error_code\":null,\"tokens\":[" + tokenJson(" next", true) + "]}"}),
                  QStringLiteral("Kept next"));
-        QCOMPARE(publishedAfter(*service, {"{}"}), QStringLiteral("Kept next"));
+        QCOMPARE(publishedAfter(assembler, {"{}"}), QStringLiteral("Kept next"));
     }
 
     void tokenDefaults()
     {
-        auto service = makeService();
-        publishedAfter(*service, {R"({"tokens":[{"is_final":true},{"text":"a","is_final":true,"speaker":null,"start_ms":null,"end_ms":7}]})"});
-        const QList<TokenItem> tokens = service->tokens();
+        TranscriptAssembler assembler;
+        publishedAfter(assembler, {R"({"tokens":[{"is_final":true},{"text":"a","is_final":true,"speaker":null,"start_ms":null,"end_ms":7}]})"});
+        const QList<TokenItem> tokens = assembler.allTokens();
         QCOMPARE(tokens.size(), 2);
         QCOMPARE(tokens[0], (TokenItem{"", 0, 0, std::nullopt, std::nullopt}));
         QCOMPARE(tokens[1], (TokenItem{"a", 0, 7, std::nullopt, std::nullopt}));
     }
 
-    void publishingHappensAfterTheStep()
+    void finalTokenCopiesKeepTheSentMembers()
     {
-        auto service = makeService();
-        QSignalSpy spy(service.get(), &SonioxRealtimeService::transcriptStream);
-        service->_handleSonioxMessage(message({tokenJson("x", true)}));
+        // Members in the service's order, times shifted in place, missing times added last.
+        TranscriptAssembler assembler;
+        const auto update = assembler.apply(R"({"tokens":[{"text":"a","confidence":0.5,"start_ms":10,"is_final":true},)"
+                                            R"({"text":" b","is_final":false}]})");
+        QCOMPARE(update.finalTokenCopies, QList<QByteArray>({R"({"text":"a","confidence":0.5,"start_ms":10,"is_final":true,"end_ms":0})"}));
+    }
+
+    void stopAndContinuation()
+    {
+        TranscriptAssembler assembler;
+        assembler.apply(message({R"({"text":"One","is_final":true,"start_ms":0,"end_ms":900})",
+                                 R"({"text":" two","is_final":false,"start_ms":900,"end_ms":1400})"}));
+        bool changed = false;
+        const QList<TokenItem> nonFinal = assembler.makeEverythingFinal(&changed);
+        QVERIFY(changed);
+        QCOMPARE(nonFinal.size(), 1);
+        QCOMPARE(assembler.finalText(), QStringLiteral("One two"));
+        QVERIFY(!assembler.hasNonFinalText());
+        // The next segment's times start 100 ms after the last token's end.
+        assembler.beginContinuation();
+        assembler.apply(message({R"({"text":" three","is_final":true,"start_ms":0,"end_ms":300})"}));
+        QCOMPARE(assembler.allTokens().last().startMs, 1500);
+        QCOMPARE(assembler.allTokens().last().endMs, 1800);
+        QCOMPARE(assembler.text(), QStringLiteral("One two three"));
+        assembler.reset();
+        QCOMPARE(assembler.text(), QString());
+        QVERIFY(assembler.allTokens().isEmpty());
+    }
+
+    void sessionPublishesAfterTheStep()
+    {
+        MemorySettingsStore settings;
+        Preferences preferences(settings);
+        BackendClient backend(QUrl(QStringLiteral("http://127.0.0.1:1")));
+        BackendApi api(backend);
+        SonioxRealtimeService::Dependencies deps;
+        deps.api = &api;
+        deps.preferences = &preferences;
+        deps.recorder = std::make_unique<ManualRecorder>();
+        SonioxRealtimeService service(std::move(deps));
+        QSignalSpy spy(&service, &SonioxRealtimeService::transcriptStream);
+        service._handleSonioxMessage(message({tokenJson("x", true)}));
         QCOMPARE(spy.size(), 0);
         QTRY_COMPARE(spy.size(), 1);
+        QCOMPARE(spy.last().first().toString(), QStringLiteral("x"));
     }
 };
 

@@ -1,8 +1,8 @@
 // How the transcript is shown and shared: lines and chips, speaker colours, the share text, the
 // e-mail address, and the language hints chooser.
-#include "screens/dashboard/language_chooser.h"
-#include "screens/dashboard/languages.h"
-#include "screens/dashboard/transcript_lines_model.h"
+#include "language_chooser.h"
+#include "languages.h"
+#include "transcript_lines_model.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -62,11 +62,11 @@ private slots:
         model.setText("S1 [EN]: Hello\n\nS2: no language\nS12 [XX]: unknown");
         QCOMPARE(model.rowCount(), 4);
         auto at = [&](int row, int role) { return model.data(model.index(row), role); };
-        QCOMPARE(at(0, TranscriptLinesModel::KindRole).toString(), QStringLiteral("styled"));
+        QCOMPARE(at(0, TranscriptLinesModel::KindRole).toInt(), int(TranscriptLinesModel::Styled));
         QCOMPARE(at(0, TranscriptLinesModel::TextRole).toString(), QStringLiteral("Hello"));
         QCOMPARE(at(0, TranscriptLinesModel::LanguageLabelRole).toString(), QStringLiteral("🇬🇧 English"));
-        QCOMPARE(at(1, TranscriptLinesModel::KindRole).toString(), QStringLiteral("gap"));
-        QCOMPARE(at(2, TranscriptLinesModel::KindRole).toString(), QStringLiteral("plain"));
+        QCOMPARE(at(1, TranscriptLinesModel::KindRole).toInt(), int(TranscriptLinesModel::Gap));
+        QCOMPARE(at(2, TranscriptLinesModel::KindRole).toInt(), int(TranscriptLinesModel::Plain));
         QCOMPARE(at(3, TranscriptLinesModel::SpeakerColorRole).value<QColor>().name(), QStringLiteral("#16a34a"));
         QCOMPARE(at(3, TranscriptLinesModel::LanguageLabelRole).toString(), QString()); // an empty chip
     }

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "backend_client.h"
+#include "transcripts.h"
+#include "vellora_app_export.h"
+
+#include <QString>
+
+#include <qcorotask.h>
+
+// The backend's endpoints, one method each, with every path in one place. Methods that the App
+// needs an answer from return it typed or throw AppError with the message the user sees; reports
+// hand back the raw answer for the caller to ignore or examine.
+class VELLORA_APP_EXPORT BackendApi
+{
+public:
+    explicit BackendApi(BackendClient &client) : m_client(client) {}
+
+    BackendClient &client() const { return m_client; }
+
+    // A temporary speech key for a new recording; the key names the recording from then on.
+    QCoro::Task<QString> desktopKey(QString authID, bool isNotSaved);
+    // A speech key that continues the recording `previousKey` names.
+    QCoro::Task<QString> continueKey(QString authID, QString previousKey);
+
+    // Reports about a recording, named by its key.
+    QCoro::Task<BackendResponse> reportToken(QString key, QString tokenJson, QString authID);
+    QCoro::Task<BackendResponse> reportTokens(QString key, QList<TokenItem> tokens, QString authID);
+    QCoro::Task<BackendResponse> saveDuration(QString key, QString authID, qint64 seconds);
+    QCoro::Task<BackendResponse> complete(QString key, QString authID, qint64 seconds);
+    // The recording's WAV file; throws AppError("Upload failed: ...") unless the answer is 200.
+    QCoro::Task<> uploadRecording(QString key, QString authID, QString wavPath, qint64 seconds);
+
+private:
+    QCoro::Task<QString> requestKey(QString path, FormFields fields, QString missingMessage, QString failurePrefix);
+
+    BackendClient &m_client;
+};

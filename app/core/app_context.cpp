@@ -1,0 +1,57 @@
+#include "app_context.h"
+
+#include "audio_input.h"
+#include "backend_api.h"
+#include "backend_client.h"
+#include "clipboard.h"
+#include "engine.h"
+#include "file_chooser.h"
+#include "local_transcription_store.h"
+#include "notifier.h"
+#include "preferences.h"
+#include "recording_manager.h"
+#include "session.h"
+#include "settings_store.h"
+#include "url_opener.h"
+#include "web_auth.h"
+#include "window_manager.h"
+
+#include <QQmlEngine>
+
+AppContext::AppContext(DotEnv env, AppConfig config, std::shared_ptr<SettingsStore> settings, PlatformParts parts)
+    : m_env(std::move(env)), m_config(std::move(config)), m_settings(std::move(settings)), m_parts(std::move(parts))
+{
+    if (!m_parts.urlOpener)
+        m_parts.urlOpener = std::make_shared<DesktopUrlOpener>();
+    if (!m_parts.clipboard)
+        m_parts.clipboard = std::make_shared<SystemClipboard>();
+    m_backend = std::make_unique<BackendClient>(m_config.backendUrl);
+    m_api = std::make_unique<BackendApi>(*m_backend);
+    m_webAuth = std::make_unique<WebAuth>(m_env.value(QStringLiteral("AUTH0_DOMAIN")),
+                                          m_env.value(QStringLiteral("AUTH0_CLIENT_ID")), m_parts.urlOpener);
+    m_preferences = std::make_unique<Preferences>(*m_settings);
+    m_notifier = std::make_unique<Notifier>();
+    m_session = std::make_unique<Session>(*m_preferences, *m_backend, *m_webAuth,
+                                          m_env.value(QStringLiteral("AUTH0_CUSTOM_SCHEME")));
+    m_localStore = std::make_unique<LocalTranscriptionStore>(m_config.documentsDir);
+    m_recordings = std::make_unique<RecordingManager>(*this);
+}
+
+AppContext::~AppContext() = default;
+
+std::shared_ptr<AppContext> AppContext::of(const QObject *qmlObject)
+{
+    auto *engine = embedding::Engine::fromQmlEngine(qmlEngine(qmlObject));
+    return engine ? engine->platformServices().get<AppContext>() : nullptr;
+}
+
+AppContext *AppContext::ofEngine(QQmlEngine *qml)
+{
+    auto *engine = embedding::Engine::fromQmlEngine(qml);
+    return engine ? engine->platformServices().get<AppContext>().get() : nullptr;
+}
+
+std::unique_ptr<AudioRecorder> AppContext::createRecorder() const
+{
+    return m_parts.recorderFactory ? m_parts.recorderFactory() : defaultAudioRecorderFactory()();
+}

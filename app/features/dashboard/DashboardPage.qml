@@ -1,0 +1,37 @@
+import QtQuick
+import QtQuick.Controls.Material
+import Vellora
+
+// The signed-in window: the sidebar and the chosen page. The live recording belongs to the App,
+// so it runs on while other pages are shown.
+Item {
+    id: page
+
+    DashboardController { id: board }
+
+    Shortcut {
+        sequences: ["Ctrl+R", "Meta+R"]
+        onActivated: board.handleShortcut(Qt.Key_R, Qt.ControlModifier)
+    }
+
+    Sidebar {
+        id: sidebar
+        width: 260
+        anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
+        board: board
+    }
+
+    Item {
+        anchors { left: sidebar.right; right: parent.right; top: parent.top; bottom: parent.bottom }
+
+        TranscribePage {
+            anchors.fill: parent
+            visible: board.selectedPage === SidebarModel.Transcribe
+        }
+        Loader {
+            anchors.fill: parent
+            active: board.selectedPage !== SidebarModel.Transcribe
+            sourceComponent: ComingSoon {}
+        }
+    }
+}

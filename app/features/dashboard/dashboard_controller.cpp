@@ -1,0 +1,68 @@
+#include "dashboard_controller.h"
+
+#include "app_context.h"
+#include "recording_manager.h"
+#include "session.h"
+
+DashboardController::DashboardController(QObject *parent) : QObject(parent) {}
+
+DashboardController::DashboardController(std::shared_ptr<AppContext> context, QObject *parent)
+    : QObject(parent), m_context(std::move(context))
+{
+    attach();
+}
+
+void DashboardController::componentComplete()
+{
+    m_context = AppContext::of(this);
+    if (m_context)
+        attach();
+}
+
+void DashboardController::attach()
+{
+    connect(&m_context->session(), &Session::userChanged, this, &DashboardController::userChanged);
+    emit userChanged();
+}
+
+QString DashboardController::displayName() const
+{
+    const auto &user = m_context ? m_context->session().user() : std::nullopt;
+    return user ? user->displayName() : SignedInUser{}.displayName();
+}
+
+QString DashboardController::initials() const
+{
+    const auto &user = m_context ? m_context->session().user() : std::nullopt;
+    return user ? user->initials() : SignedInUser{}.initials();
+}
+
+QString DashboardController::email() const
+{
+    const auto &user = m_context ? m_context->session().user() : std::nullopt;
+    return user ? user->emailText() : QString();
+}
+
+void DashboardController::setSelectedPage(SidebarModel::Page page)
+{
+    if (page == m_selectedPage)
+        return;
+    m_selectedPage = page;
+    emit selectedPageChanged();
+}
+
+bool DashboardController::handleShortcut(int key, int modifiers)
+{
+    const bool command = (modifiers & (Qt::ControlModifier | Qt::MetaModifier)) != 0;
+    if (!command || key != Qt::Key_R)
+        return false;
+    RecordingManager &recordings = m_context->recordings();
+    if (m_selectedPage == SidebarModel::Transcribe && recordings.canToggle())
+        recordings.toggle();
+    return true;
+}
+
+void DashboardController::logout()
+{
+    m_context->session().signOut();
+}

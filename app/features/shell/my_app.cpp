@@ -1,0 +1,45 @@
+#include "my_app.h"
+
+#include "app_context.h"
+#include "preferences.h"
+#include "theme_mode.h"
+
+#include <QPointer>
+
+MyApp::MyApp(QObject *parent) : QObject(parent) {}
+
+MyApp::MyApp(std::shared_ptr<AppContext> context, QObject *parent) : QObject(parent), m_context(std::move(context))
+{
+    _loadSavedTheme();
+}
+
+QStringList MyApp::supportedLocales() const
+{
+    return {QStringLiteral("en"), QStringLiteral("sl"), QStringLiteral("it"), QStringLiteral("sr"),
+            QStringLiteral("es"), QStringLiteral("de"), QStringLiteral("pt"), QStringLiteral("hi")};
+}
+
+void MyApp::componentComplete()
+{
+    m_context = AppContext::of(this);
+    _loadSavedTheme();
+}
+
+void MyApp::applyTheme()
+{
+    const QString saved = m_context->preferences().themeMode();
+    if (!saved.isEmpty())
+        ThemeMode::instance()->setMode(ThemeMode::fromText(saved));
+}
+
+QCoro::Task<> MyApp::_loadSavedTheme()
+{
+    const auto context = m_context;
+    if (!context)
+        co_return;
+    QPointer<MyApp> self(this);
+    connect(&context->preferences(), &Preferences::themeModeChanged, this, &MyApp::applyTheme, Qt::UniqueConnection);
+    co_await context->preferences().load(); // applied through the signal when this load reads it
+    if (self)
+        applyTheme();
+}

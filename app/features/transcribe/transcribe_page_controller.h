@@ -1,0 +1,75 @@
+#pragma once
+
+#include "vellora_app_export.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+#include <QtQml/qqmlparserstatus.h>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+#include <qcorotask.h>
+
+class AppContext;
+
+// The transcribe page's own state and actions around the App's live recording: the display
+// markers and font size, the language hints, and taking the transcript out of the app (copy,
+// e-mail, save to a file).
+class VELLORA_APP_EXPORT TranscribePageController : public QObject, public QQmlParserStatus
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+    Q_PROPERTY(bool speakerMarkers READ speakerMarkers NOTIFY markersChanged)
+    Q_PROPERTY(bool languageMarkers READ languageMarkers NOTIFY markersChanged)
+    Q_PROPERTY(double fontSize READ fontSize NOTIFY fontSizeChanged)
+    Q_PROPERTY(QStringList selectedLanguageCodes READ selectedLanguageCodes NOTIFY languagesChanged)
+    Q_PROPERTY(QString languageButtonText READ languageButtonText NOTIFY languagesChanged)
+    Q_PROPERTY(bool copied READ copied NOTIFY copiedChanged)
+public:
+    static constexpr double kDefaultFontSize = 16;
+
+    explicit TranscribePageController(QObject *parent = nullptr);
+    explicit TranscribePageController(std::shared_ptr<AppContext> context, QObject *parent = nullptr);
+
+    bool speakerMarkers() const;
+    bool languageMarkers() const;
+    double fontSize() const { return m_fontSize; }
+    QStringList selectedLanguageCodes() const;
+    QString languageButtonText() const;
+    bool copied() const { return m_copied; }
+    // The transcript as shared: headers reduced to the markers that are on.
+    QString shareText() const;
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+    // Steps of 2 px between 10 and 32.
+    Q_INVOKABLE void changeFontSize(int steps);
+    Q_INVOKABLE void applyLanguageCodes(const QStringList &codes);
+    Q_INVOKABLE void _copyToClipboard();
+    Q_INVOKABLE void _emailTranscript();
+    Q_INVOKABLE void saveToFile() { _chooseFileAndSave(); }
+
+    // Shows "Nothing to <what>" and answers true when there is no text to share.
+    bool canShareNothing(const QString &what);
+    // "transcript_<milliseconds since 1970>.txt", fresh on every call.
+    static QString suggestedFileName();
+    QCoro::Task<> _chooseFileAndSave();
+    void _saveTranscriptToFile(const QString &path);
+
+signals:
+    void markersChanged();
+    void fontSizeChanged();
+    void languagesChanged();
+    void copiedChanged();
+
+private:
+    void attach();
+
+    std::shared_ptr<AppContext> m_context;
+    double m_fontSize = kDefaultFontSize;
+    bool m_copied = false;
+    QTimer m_copiedTimer;
+};

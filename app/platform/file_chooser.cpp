@@ -1,0 +1,51 @@
+#include "file_chooser.h"
+
+#include "logging.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QUrl>
+#include <qcorosignal.h>
+
+namespace {
+// Turns the dialog's accepted() and rejected() into one signal a coroutine can await.
+class DialogOutcome : public QObject
+{
+    Q_OBJECT
+public slots:
+    void accept() { emit done(true); }
+    void reject() { emit done(false); }
+signals:
+    void done(bool accepted);
+};
+} // namespace
+
+QCoro::Task<std::optional<QString>> QuickFileChooser::chooseSaveFile(SaveFileRequest request)
+{
+    if (!m_engine)
+        co_return std::nullopt;
+    QQmlComponent component(m_engine);
+    component.setData("import QtQuick.Dialogs\nFileDialog { fileMode: FileDialog.SaveFile }", QUrl());
+    std::unique_ptr<QObject> dialog(component.create());
+    if (!dialog) {
+        qCWarning(lcApp).noquote() << "❌ The file dialog did not load:" << component.errorString();
+        co_return std::nullopt;
+    }
+    dialog->setProperty("title", request.title);
+    dialog->setProperty("currentFolder", QUrl::fromLocalFile(request.folder));
+    dialog->setProperty("selectedFile", QUrl::fromLocalFile(request.folder + QLatin1Char('/') + request.suggestedName));
+    dialog->setProperty("nameFilters", request.nameFilters);
+    dialog->setProperty("defaultSuffix", request.defaultSuffix);
+
+    DialogOutcome outcome;
+    QObject::connect(dialog.get(), SIGNAL(accepted()), &outcome, SLOT(accept()));
+    QObject::connect(dialog.get(), SIGNAL(rejected()), &outcome, SLOT(reject()));
+    QMetaObject::invokeMethod(dialog.get(), "open");
+    const bool accepted = co_await qCoro(&outcome, &DialogOutcome::done);
+    if (!accepted)
+        co_return std::nullopt;
+    const QString path = dialog->property("selectedFile").toUrl().toLocalFile();
+    co_return path.isEmpty() ? std::nullopt : std::optional(path);
+}
+
+#include "file_chooser.moc"

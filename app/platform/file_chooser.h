@@ -1,0 +1,44 @@
+#pragma once
+
+#include "vellora_app_export.h"
+
+#include <QPointer>
+#include <QQmlEngine>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <qcorotask.h>
+
+class QQmlEngine;
+
+// What a save dialog asks.
+struct SaveFileRequest
+{
+    QString title;
+    QString folder;        // where the dialog opens
+    QString suggestedName; // the file name it proposes
+    QStringList nameFilters; // e.g. "Text files (*.txt)"
+    QString defaultSuffix;   // added when the user types a name without one
+};
+
+// The desktop's file dialogs.
+class VELLORA_APP_EXPORT FileChooser
+{
+public:
+    virtual ~FileChooser() = default;
+    // The path the user chose, or nullopt when the dialog was cancelled.
+    virtual QCoro::Task<std::optional<QString>> chooseSaveFile(SaveFileRequest request) = 0;
+};
+
+// Qt Quick's file dialog (the desktop's own where Qt has a native one), created on the App's
+// engine.
+class VELLORA_APP_EXPORT QuickFileChooser : public FileChooser
+{
+public:
+    explicit QuickFileChooser(QQmlEngine *engine) : m_engine(engine) {}
+    QCoro::Task<std::optional<QString>> chooseSaveFile(SaveFileRequest request) override;
+
+private:
+    QPointer<QQmlEngine> m_engine;
+};

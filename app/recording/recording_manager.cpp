@@ -1,0 +1,285 @@
+#include "recording_manager.h"
+
+#include "app_context.h"
+#include "app_error.h"
+#include "logging.h"
+#include "next_signal.h"
+#include "notifier.h"
+#include "preferences.h"
+#include "recording_finalizer.h"
+#include "session.h"
+#include "soniox_realtime_service.h"
+
+#include <QPointer>
+
+RecordingManager::RecordingManager(AppContext &context, QObject *parent)
+    : QObject(parent), m_context(context), m_lines(std::make_unique<TranscriptLinesModel>())
+{
+    m_timer.setInterval(1000);
+    connect(&m_timer, &QTimer::timeout, this, [this] { setElapsed(m_elapsed + 1); });
+    context.session().addSignOutStep([this] { return finishInFlightWork(); });
+}
+
+RecordingManager::~RecordingManager() = default;
+
+RecordingManager *RecordingManager::create(QQmlEngine *engine, QJSEngine *)
+{
+    AppContext *context = AppContext::ofEngine(engine);
+    return context ? &context->recordings() : nullptr;
+}
+
+SonioxRealtimeService &RecordingManager::service()
+{
+    if (!m_service) {
+        SonioxRealtimeService::Dependencies deps;
+        deps.api = &m_context.api();
+        deps.preferences = &m_context.preferences();
+        deps.recorder = m_context.createRecorder();
+        deps.speechUrl = m_context.config().speechUrl;
+        deps.documentsDir = m_context.config().documentsDir;
+        m_service = std::make_unique<SonioxRealtimeService>(std::move(deps));
+    }
+    return *m_service;
+}
+
+QString RecordingManager::toggleText() const
+{
+    if (isBusy())
+        return QStringLiteral("Processing...");
+    return isRecording() ? QStringLiteral("Stop Recording") : QStringLiteral("Start Recording");
+}
+
+QString RecordingManager::elapsedText() const
+{
+    return QStringLiteral("%1:%2")
+        .arg((m_elapsed / 60) % 60, 2, 10, QLatin1Char('0'))
+        .arg(m_elapsed % 60, 2, 10, QLatin1Char('0'));
+}
+
+void RecordingManager::setState(State state)
+{
+    if (state == m_state)
+        return;
+    m_state = state;
+    emit stateChanged();
+    emit transcriptChanged(); // canClear depends on it
+}
+
+void RecordingManager::setBusy(bool busy)
+{
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    emit stateChanged();
+}
+
+void RecordingManager::setSaving(bool saving)
+{
+    if (saving == m_saving)
+        return;
+    m_saving = saving;
+    emit stateChanged();
+}
+
+void RecordingManager::setTranscript(const QString &text)
+{
+    m_transcript = text;
+    m_lines->setText(text);
+    emit transcriptChanged();
+}
+
+void RecordingManager::setLevel(double level)
+{
+    m_level = level;
+    emit levelChanged();
+}
+
+void RecordingManager::setElapsed(int seconds)
+{
+    m_elapsed = seconds;
+    emit elapsedChanged();
+}
+
+void RecordingManager::subscribeToTranscript()
+{
+    unsubscribe();
+    m_transcriptSubscription = connect(&service(), &SonioxRealtimeService::transcriptStream, this,
+                                       &RecordingManager::setTranscript);
+}
+
+void RecordingManager::subscribeToLevel()
+{
+    m_timer.start();
+    m_levelSubscription = connect(&service(), &SonioxRealtimeService::amplitudeStream, this, &RecordingManager::setLevel);
+}
+
+void RecordingManager::unsubscribe()
+{
+    disconnect(m_transcriptSubscription);
+    disconnect(m_levelSubscription);
+}
+
+void RecordingManager::resetSegmentClock()
+{
+    m_sessionSeconds = 0;
+    setElapsed(0);
+}
+
+QCoro::Task<> RecordingManager::toggle()
+{
+    if (isRecording())
+        co_await stop();
+    else
+        co_await start();
+}
+
+QCoro::Task<> RecordingManager::start()
+{
+    const auto &user = m_context.session().user();
+    if (!canToggle() || isRecording() || !user || !m_context.session().isSignedIn())
+        co_return;
+    QPointer<RecordingManager> self(this);
+    const QString sub = user->sub;
+    Preferences &preferences = m_context.preferences();
+    setBusy(true);
+    setTranscript(QString());
+    subscribeToTranscript();
+    m_sessionSeconds = 0;
+    try {
+        co_await preferences.load();
+        co_await service().start(sub, preferences.showLanguageMarkers(), preferences.showSpeakerMarkers(),
+                                 preferences.selectedLanguageCodes(), !preferences.autoSaveTranscript());
+        if (!self)
+            co_return;
+        setElapsed(0);
+        subscribeToLevel();
+        setState(Recording);
+        setBusy(false);
+    } catch (const AppError &e) {
+        if (!self)
+            co_return;
+        setBusy(false);
+        m_context.notifier().toast(QStringLiteral("Could not start recording: ") + e.description(), true);
+    }
+}
+
+QCoro::Task<> RecordingManager::stop()
+{
+    if (!isRecording() || m_busy)
+        co_return;
+    QPointer<RecordingManager> self(this);
+    setLevel(0);
+    setBusy(true);
+    setState(Idle);
+    const qint64 segment = m_elapsed - m_sessionSeconds;
+    m_sessionSeconds = m_elapsed;
+    co_await service().stop(segment);
+    if (!self)
+        co_return;
+    unsubscribe();
+    m_timer.stop();
+    // The stop's own publication (the text it made final) is still queued: take it now, so the
+    // saved transcript has every word.
+    setTranscript(service().finalText());
+    if (m_context.preferences().autoSaveTranscript()) {
+        co_await save();
+        if (!self)
+            co_return;
+    } else {
+        setState(PendingSave);
+    }
+    setBusy(false);
+}
+
+QCoro::Task<> RecordingManager::save()
+{
+    if (m_saving)
+        co_return;
+    QPointer<RecordingManager> self(this);
+    Notifier &notifier = m_context.notifier();
+    notifier.toast(QStringLiteral("Saving transcription..."));
+    setState(Idle);
+    setSaving(true);
+    std::vector<QCoro::Task<>> reports =
+        co_await finalizeRecording(service(), m_context.localStore(), m_sessionSeconds, m_transcript);
+    if (!self)
+        co_return;
+    for (QCoro::Task<> &report : reports)
+        m_reports.push_back(std::move(report));
+    setSaving(false);
+    notifier.toast(QStringLiteral("Saved!"));
+}
+
+QCoro::Task<> RecordingManager::continueRecording()
+{
+    if (m_state != PendingSave || isBusy())
+        co_return;
+    QPointer<RecordingManager> self(this);
+    Preferences &preferences = m_context.preferences();
+    try {
+        subscribeToTranscript();
+        co_await service().continueRecording(preferences.showLanguageMarkers(), preferences.showSpeakerMarkers(),
+                                             preferences.selectedLanguageCodes());
+        if (!self)
+            co_return;
+        subscribeToLevel();
+        setState(Recording);
+    } catch (const AppError &) {
+        if (self)
+            m_context.notifier().toast(QStringLiteral("Could not continue recording"), true);
+    }
+}
+
+void RecordingManager::discard()
+{
+    if (m_state != PendingSave)
+        return;
+    service().clearSession();
+    setTranscript(QString());
+    resetSegmentClock();
+    setState(Idle);
+}
+
+void RecordingManager::clear()
+{
+    if (isRecording() || isBusy())
+        return;
+    service().clearSession();
+    setTranscript(QString());
+    resetSegmentClock();
+}
+
+QCoro::Task<> RecordingManager::waitWhileBusy()
+{
+    QPointer<RecordingManager> self(this);
+    while (self && isBusy())
+        co_await nextSignal(this, &RecordingManager::stateChanged);
+}
+
+QCoro::Task<> RecordingManager::finishInFlightWork()
+{
+    QPointer<RecordingManager> self(this);
+    co_await waitWhileBusy(); // a start or stop under way ends first
+    if (!self)
+        co_return;
+    if (isRecording()) {
+        qCInfo(lcDashboard) << "🛑 Stopping the recording before leaving";
+        co_await stop(); // with auto-save off this leaves it pending: saved just below
+        if (self)
+            co_await waitWhileBusy();
+    }
+    if (self && m_state == PendingSave)
+        co_await save();
+    if (!self)
+        co_return;
+    std::vector<QCoro::Task<>> reports = std::move(m_reports);
+    m_reports.clear();
+    for (QCoro::Task<> &report : reports)
+        co_await report;
+    if (!self)
+        co_return;
+    unsubscribe();
+    m_timer.stop();
+    setTranscript(QString());
+    resetSegmentClock();
+}

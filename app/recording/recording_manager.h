@@ -1,0 +1,124 @@
+#pragma once
+
+#include "transcript_lines_model.h"
+#include "vellora_app_export.h"
+
+#include <QObject>
+#include <QTimer>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+#include <qcorotask.h>
+#include <vector>
+
+class AppContext;
+class QJSEngine;
+class QQmlEngine;
+class SonioxRealtimeService;
+
+// The App's one live recording and its state machine: start, stop, save (at once with auto-save,
+// else after "Save"), continue, discard, clear. Owns the real-time session, the transcript and
+// its lines, the timer and the level, above every page: a page may go at any moment while a
+// recording runs or is being saved.
+//
+// While a save runs nothing new starts; signing out or quitting first finishes what is in flight
+// (a running recording is stopped and saved, a stopped one saved) and waits for the save and its
+// reports.
+class VELLORA_APP_EXPORT RecordingManager : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(State state READ state NOTIFY stateChanged)
+    Q_PROPERTY(bool isRecording READ isRecording NOTIFY stateChanged)
+    Q_PROPERTY(bool isBusy READ isBusy NOTIFY stateChanged)
+    Q_PROPERTY(bool isSaving READ isSaving NOTIFY stateChanged)
+    Q_PROPERTY(bool canToggle READ canToggle NOTIFY stateChanged)
+    Q_PROPERTY(QString toggleText READ toggleText NOTIFY stateChanged)
+    Q_PROPERTY(QString transcript READ transcript NOTIFY transcriptChanged)
+    Q_PROPERTY(bool hasTranscript READ hasTranscript NOTIFY transcriptChanged)
+    Q_PROPERTY(bool canSave READ canSave NOTIFY transcriptChanged)
+    Q_PROPERTY(bool canClear READ canClear NOTIFY transcriptChanged)
+    Q_PROPERTY(int elapsedSeconds READ elapsedSeconds NOTIFY elapsedChanged)
+    Q_PROPERTY(QString elapsedText READ elapsedText NOTIFY elapsedChanged)
+    Q_PROPERTY(double level READ level NOTIFY levelChanged)
+    Q_PROPERTY(TranscriptLinesModel *lines READ lines CONSTANT)
+public:
+    enum State { Idle, Recording, PendingSave };
+    Q_ENUM(State)
+
+    explicit RecordingManager(AppContext &context, QObject *parent = nullptr);
+    ~RecordingManager() override;
+
+    static RecordingManager *create(QQmlEngine *engine, QJSEngine *);
+
+    State state() const { return m_state; }
+    bool isRecording() const { return m_state == Recording; }
+    bool isBusy() const { return m_busy || m_saving; }
+    bool isSaving() const { return m_saving; }
+    // Whether the main button may start or stop now.
+    bool canToggle() const { return !isBusy() && m_state != PendingSave; }
+    QString toggleText() const;
+    const QString &transcript() const { return m_transcript; }
+    bool hasTranscript() const { return !m_transcript.trimmed().isEmpty(); }
+    bool canSave() const { return hasTranscript(); }
+    bool canClear() const { return hasTranscript() && !isRecording(); }
+    int elapsedSeconds() const { return m_elapsed; }
+    QString elapsedText() const;
+    double level() const { return m_level; }
+    TranscriptLinesModel *lines() const { return m_lines.get(); }
+
+    QCoro::Task<> toggle();
+    QCoro::Task<> start();
+    QCoro::Task<> stop();
+    QCoro::Task<> save();
+    QCoro::Task<> continueRecording();
+    void discard();
+    void clear();
+    // Stops and saves what is recorded, waits for saves and their reports; then the transcript
+    // is cleared. Runs before sign-out and before the window closes.
+    QCoro::Task<> finishInFlightWork();
+    bool hasWorkInFlight() const { return m_busy || m_saving || m_state != Idle; }
+
+    Q_INVOKABLE void toggleRecording() { toggle(); }
+    Q_INVOKABLE void saveRecording() { save(); }
+    Q_INVOKABLE void continueStoppedRecording() { continueRecording(); }
+    Q_INVOKABLE void discardRecording() { discard(); }
+    Q_INVOKABLE void clearTranscript() { clear(); }
+
+    SonioxRealtimeService &service();
+
+signals:
+    void stateChanged();
+    void transcriptChanged();
+    void elapsedChanged();
+    void levelChanged();
+
+private:
+    void setState(State state);
+    void setBusy(bool busy);
+    void setSaving(bool saving);
+    void setTranscript(const QString &text);
+    void setLevel(double level);
+    void setElapsed(int seconds);
+    void subscribeToTranscript();
+    void subscribeToLevel();
+    void unsubscribe();
+    void resetSegmentClock();
+    QCoro::Task<> waitWhileBusy();
+
+    AppContext &m_context;
+    std::unique_ptr<SonioxRealtimeService> m_service;
+    std::unique_ptr<TranscriptLinesModel> m_lines;
+    State m_state = Idle;
+    bool m_busy = false;
+    bool m_saving = false;
+    QString m_transcript;
+    int m_elapsed = 0;
+    qint64 m_sessionSeconds = 0; // seconds of the recording already reported as segments
+    double m_level = 0;
+    QTimer m_timer;
+    QMetaObject::Connection m_transcriptSubscription;
+    QMetaObject::Connection m_levelSubscription;
+    std::vector<QCoro::Task<>> m_reports; // completion and upload of the last save
+};

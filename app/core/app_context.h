@@ -4,6 +4,8 @@
 #include "dot_env.h"
 #include "vellora_app_export.h"
 
+#include <QJSEngine>
+
 #include <functional>
 #include <memory>
 
@@ -77,6 +79,17 @@ public:
     // The context of the engine that created `qmlObject`, or nullptr outside one.
     static std::shared_ptr<AppContext> of(const QObject *qmlObject);
     static AppContext *ofEngine(QQmlEngine *engine);
+    // For a QML singleton's create(): this engine's part, left in C++ ownership (the context
+    // destroys it, never the QML engine); nullptr without a context.
+    template <typename Part> static Part *singleton(QQmlEngine *engine, Part &(AppContext::*part)() const)
+    {
+        AppContext *context = ofEngine(engine);
+        if (!context)
+            return nullptr;
+        Part *object = &(context->*part)();
+        QJSEngine::setObjectOwnership(object, QJSEngine::CppOwnership);
+        return object;
+    }
 
 private:
     DotEnv m_env;

@@ -24,8 +24,7 @@ RecordingManager::~RecordingManager() = default;
 
 RecordingManager *RecordingManager::create(QQmlEngine *engine, QJSEngine *)
 {
-    AppContext *context = AppContext::ofEngine(engine);
-    return context ? &context->recordings() : nullptr;
+    return AppContext::singleton(engine, &AppContext::recordings);
 }
 
 SonioxRealtimeService &RecordingManager::service()

@@ -50,8 +50,7 @@ Preferences::Preferences(SettingsStore &store, QObject *parent) : QObject(parent
 
 Preferences *Preferences::create(QQmlEngine *engine, QJSEngine *)
 {
-    AppContext *context = AppContext::ofEngine(engine);
-    return context ? &context->preferences() : nullptr;
+    return AppContext::singleton(engine, &AppContext::preferences);
 }
 
 QCoro::Task<> Preferences::load()

@@ -37,8 +37,7 @@ Session::Session(Preferences &preferences, BackendClient &backend, WebAuth &webA
 
 Session *Session::create(QQmlEngine *engine, QJSEngine *)
 {
-    AppContext *context = AppContext::ofEngine(engine);
-    return context ? &context->session() : nullptr;
+    return AppContext::singleton(engine, &AppContext::session);
 }
 
 QString Session::expiredMessage()

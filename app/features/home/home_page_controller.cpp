@@ -25,6 +25,7 @@ void HomePageController::attach()
     connect(&session, &Session::errorChanged, this, &HomePageController::changed);
     connect(&m_context->recordings(), &RecordingManager::stateChanged, this, &HomePageController::changed);
     session.restore();
+    emit changed(); // the session may have moved on before this page existed
 }
 
 HomePageController::Screen HomePageController::screen() const

@@ -21,8 +21,7 @@ Notifier::Notifier(QObject *parent) : QObject(parent)
 
 Notifier *Notifier::create(QQmlEngine *engine, QJSEngine *)
 {
-    AppContext *context = AppContext::ofEngine(engine);
-    return context ? &context->notifier() : nullptr;
+    return AppContext::singleton(engine, &AppContext::notifier);
 }
 
 void Notifier::toast(const QString &message, bool error)

@@ -53,6 +53,8 @@ void TranscribePageController::attach()
     if (preferences.isLoaded())
         readFontSize();
     preferences.load();
+    emit markersChanged();
+    emit languagesChanged();
 }
 
 bool TranscribePageController::speakerMarkers() const

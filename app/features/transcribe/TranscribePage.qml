@@ -40,6 +40,7 @@ Item {
         }
 
         Button {
+            objectName: "languageButton"
             Layout.fillWidth: true
             flat: true
             font.family: Theme.fontFamily

@@ -1,0 +1,232 @@
+// Draws the App's screens into PNG files (docs/screenshots) from real state: the local server in
+// this process (backend, sign-in provider, scripted speech), the real App in a real window, and
+// the user's steps taken through the App's own controllers and buttons. Nothing on screen is
+// sample data put in place by the App.
+//
+//   vellora_screenshots OUTPUT_DIR light|dark
+//
+// Run it under an X server (Xvfb) so that Material draws its shadows and effects.
+#include "app_context.h"
+#include "app_main.h"
+#include "audio_input.h"
+#include "engine.h"
+#include "local_server.h"
+#include "manual_recorder.h"
+#include "memory_settings_store.h"
+#include "preferences.h"
+#include "recording_manager.h"
+#include "session.h"
+#include "speech/speech_server.h"
+#include "url_opener.h"
+#include "window_manager.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <stdexcept>
+
+namespace {
+
+// A browser that the user has not finished signing in with yet.
+class PatientBrowser : public UrlOpener
+{
+public:
+    bool open(const QUrl &) override { return true; }
+};
+
+void waitFor(const std::function<bool()> &condition, const char *what, int timeoutMs = 15000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            throw std::runtime_error(std::string("timed out waiting for ") + what);
+        QTest::qWait(20);
+    }
+}
+
+QQuickItem *findItem(QQuickWindow &window, const char *objectName)
+{
+    for (QQuickItem *root : window.contentItem()->childItems())
+        if (auto *found = root->findChild<QQuickItem *>(QString::fromLatin1(objectName)))
+            if (found->isVisible())
+                return found;
+    return nullptr;
+}
+
+void click(QQuickWindow &window, QQuickItem *item)
+{
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
+}
+
+// One run of the App in its own window, as the host would start it.
+class AppRun
+{
+public:
+    AppRun(std::shared_ptr<MemorySettingsStore> settings, const QString &theme)
+    {
+        m_window.resize(1280, 800);
+        auto &services = m_engine.platformServices();
+        services.add<SettingsStore>(std::move(settings));
+        services.add<WindowManager>(std::make_shared<QtWindowManager>(&m_window));
+        services.add<UrlOpener>(std::make_shared<PatientBrowser>());
+        services.add(std::make_shared<AudioRecorderFactory>([this] {
+            auto recorder = std::make_unique<ManualRecorder>();
+            m_recorder = recorder.get();
+            return recorder;
+        }));
+        AppOptions options;
+        options.theme = theme;
+        if (startApp(m_engine, options) != 0)
+            throw std::runtime_error("the App did not start");
+    }
+
+    AppContext &context() { return *m_engine.platformServices().get<AppContext>(); }
+    QQuickWindow &window() { return m_window; }
+    ManualRecorder *recorder() const { return m_recorder; }
+
+    void shoot(const QString &path)
+    {
+        QTest::qWait(900); // animations and the last frames settle
+        if (!m_window.grabWindow().save(path))
+            throw std::runtime_error("could not save " + path.toStdString());
+        std::printf("Saved %s\n", qPrintable(path));
+    }
+
+private:
+    embedding::Engine m_engine;
+    QQuickWindow m_window;
+    ManualRecorder *m_recorder = nullptr;
+};
+
+QJsonObject token(const QString &text, bool isFinal, const QString &speaker, const QString &language)
+{
+    return {{"text", text}, {"is_final", isFinal}, {"speaker", speaker}, {"language", language}};
+}
+
+// A planning call in two languages, as the speech service would send it.
+QJsonObject meetingScript(const QString &sub)
+{
+    const QList<QJsonObject> tokens{
+        token("Good morning everyone, thanks for joining the weekly planning call.", true, "1", "en"),
+        token("Morning! Before we start, the budget review moved to Thursday.", true, "2", "en"),
+        token("Danke, ich schicke die Zahlen heute Nachmittag.", true, "3", "de"),
+        token("Great, then let's go", true, "1", "en"),
+        token(" through the roadmap", false, "1", "en")};
+    QJsonArray steps;
+    for (const QJsonObject &t : tokens)
+        steps.append(QJsonObject{{"delayMs", 150}, {"message", QJsonObject{{"tokens", QJsonArray{t}}}}});
+    return {{"sub", sub}, {"steps", steps}};
+}
+
+void signedOutScreens(const QString &out, const QString &theme)
+{
+    AppRun app(std::make_shared<MemorySettingsStore>(), theme);
+    Session &session = app.context().session();
+    waitFor([&] { return session.state() == Session::SignedOut; }, "the sign-in screen");
+    app.shoot(out + "/signin-" + theme + ".png");
+
+    session.signIn(); // the browser opens; the user has not come back yet
+    waitFor([&] { return session.state() == Session::SigningIn; }, "the sign-in to start");
+    app.shoot(out + "/loading-" + theme + ".png");
+
+    session.cancelSignIn();
+    waitFor([&] { return !session.error().isEmpty(); }, "the sign-in error");
+    app.shoot(out + "/signin-error-" + theme + ".png");
+}
+
+void dashboardScreens(localserver::LocalServer &server, const QString &out, const QString &theme)
+{
+    // Signed in during an earlier run, with speaker and language labels on and two hints chosen.
+    const QString sub = server.upsertUser(QStringLiteral("Ada Lovelace"), QStringLiteral("ada@example.com"));
+    auto settings = std::make_shared<MemorySettingsStore>();
+    const QList<QPair<QString, QString>> stored{{"access_token", server.issueAccessToken(sub)},
+                                                {"user_sub", sub},
+                                                {"user_name", "Ada Lovelace"},
+                                                {"user_email", "ada@example.com"},
+                                                {"show_speaker_markers", "true"},
+                                                {"show_language_markers", "true"},
+                                                {"auto_save_transcript", "false"},
+                                                {"selected_language_codes", R"(["en","de"])"}};
+    for (const auto &[key, value] : stored)
+        settings->write(key, value);
+
+    AppRun app(settings, theme);
+    RecordingManager &recordings = app.context().recordings();
+    waitFor([&] { return findItem(app.window(), "mainButton") != nullptr; }, "the dashboard");
+    app.shoot(out + "/dashboard-" + theme + ".png");
+
+    server.speechScripts().setFromJson(meetingScript(sub));
+    click(app.window(), findItem(app.window(), "mainButton"));
+    waitFor([&] { return recordings.isRecording() && app.recorder(); }, "the recording to start");
+    QTimer levels; // a voice: the level rises and falls
+    int tick = 0;
+    QObject::connect(&levels, &QTimer::timeout, [&] { app.recorder()->level(-16 + 8 * std::sin(0.7 * tick++)); });
+    levels.start(100);
+    waitFor([&] { return recordings.transcript().contains("roadmap") && recordings.elapsedSeconds() >= 2; }, "the words");
+    app.shoot(out + "/dashboard-recording-" + theme + ".png");
+    levels.stop();
+
+    click(app.window(), findItem(app.window(), "mainButton"));
+    waitFor([&] { return recordings.state() == RecordingManager::PendingSave; }, "the stopped recording");
+    app.shoot(out + "/dashboard-pending-" + theme + ".png");
+
+    click(app.window(), findItem(app.window(), "languageButton"));
+    app.shoot(out + "/dashboard-languages-" + theme + ".png");
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication application(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    const QStringList args = application.arguments();
+    if (args.size() != 3 || (args[2] != "light" && args[2] != "dark")) {
+        std::fprintf(stderr, "usage: vellora_screenshots OUTPUT_DIR light|dark\n");
+        return 2;
+    }
+    const QString out = args[1];
+    const QString theme = args[2];
+    QDir().mkpath(out);
+
+    QTemporaryDir data;
+    localserver::ServerOptions options;
+    options.dataDir = data.path();
+    localserver::LocalServer server(options);
+    server.start();
+    localserver::SpeechServer speech(server, server.speechScripts(), 0);
+
+    QFile env(data.filePath("env"));
+    if (!env.open(QIODevice::WriteOnly))
+        return 1;
+    env.write(QStringLiteral("AUTH0_DOMAIN=%1\nAUTH0_CLIENT_ID=vellora-desktop\nAUTH0_CUSTOM_SCHEME=vellora\n")
+                  .arg(server.baseUrl()).toUtf8());
+    env.close();
+    qputenv("VELLORA_ENV_FILE", env.fileName().toUtf8());
+    qputenv("VELLORA_BACKEND_URL", server.baseUrl().toUtf8());
+    qputenv("VELLORA_SPEECH_URL", speech.url().toUtf8());
+    qputenv("VELLORA_DOCUMENTS_DIR", data.filePath("Documents").toUtf8());
+
+    try {
+        signedOutScreens(out, theme);
+        dashboardScreens(server, out, theme);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "vellora_screenshots: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

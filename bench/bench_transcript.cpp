@@ -1,8 +1,8 @@
 // Cost of handling one token message as the transcript grows: at 1,000 and at 50,000 characters
 // of final text, each as a ratio to parsing the same message alone.
+#include "backend_api.h"
 #include "manual_recorder.h"
 #include "memory_settings_store.h"
-#include "backend_api.h"
 #include "preferences.h"
 #include "soniox_realtime_service.h"
 
@@ -46,7 +46,8 @@ double nanosPerMessageAt(qsizetype size)
     deps.recorder = std::make_unique<ManualRecorder>();
     SonioxRealtimeService service(std::move(deps));
     QString shown;
-    QObject::connect(&service, &SonioxRealtimeService::transcriptStream, [&shown](const QString &t) { shown = t; });
+    QObject::connect(&service, &SonioxRealtimeService::transcriptStream,
+                     [&shown](const QString &t) { shown = t; });
     while (service.finalText().size() < size) {
         service._handleSonioxMessage(kMessage);
         QCoreApplication::processEvents();
@@ -65,13 +66,15 @@ double nanosPerMessageAt(qsizetype size)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("vellora.*=false")); // measure the work, not the log
+    QLoggingCategory::setFilterRules(
+        QStringLiteral("vellora.*=false")); // measure the work, not the log
     const double parse = nanosPerParse();
     const double small = nanosPerMessageAt(1000);
     const double large = nanosPerMessageAt(50000);
     std::printf("parse alone: %.1f us\n", parse / 1000);
     std::printf("one message at 1,000 chars: %.1f us (%.2fx parse)\n", small / 1000, small / parse);
-    std::printf("one message at 50,000 chars: %.1f us (%.2fx parse)\n", large / 1000, large / parse);
+    std::printf("one message at 50,000 chars: %.1f us (%.2fx parse)\n", large / 1000,
+                large / parse);
     std::printf("growth from 1,000 to 50,000 chars: %.2fx\n", large / small);
     return 0;
 }

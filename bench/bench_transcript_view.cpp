@@ -13,7 +13,8 @@ double nanosPerEventAt(int paragraphs)
 {
     QString text;
     for (int i = 0; i < paragraphs; ++i)
-        text += QStringLiteral("S%1 [EN]: This is paragraph number %2 of a long meeting, with a few sentences in it. "
+        text += QStringLiteral("S%1 [EN]: This is paragraph number %2 of a long meeting, with a "
+                               "few sentences in it. "
                                "Another sentence follows here.\n\n")
                     .arg(i % 3 + 1)
                     .arg(i);

@@ -1,8 +1,8 @@
 #include "platform_registrant.h"
 
-#include "engine.h"
 #include "audio_input.h"
 #include "clipboard.h"
+#include "engine.h"
 #include "file_chooser.h"
 #include "keychain_settings_store.h"
 #include "url_opener.h"
@@ -12,7 +12,8 @@
 
 void registerHeadlessServices(embedding::Engine &engine)
 {
-    const QString configDir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/vellora";
+    const QString configDir =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/vellora";
     engine.platformServices().add<SettingsStore>(std::make_shared<KeychainSettingsStore>(
         QStringLiteral("com.vellora.desktop"), configDir + "/settings.json"));
 }

@@ -15,14 +15,14 @@ const QString complete = QStringLiteral("/api/audio/complete");
 const QString upload = QStringLiteral("/api/audio/upload");
 } // namespace path
 
-QCoro::Task<QString> BackendApi::requestKey(QString path, FormFields fields, QString missingMessage, QString failurePrefix)
+QCoro::Task<QString> BackendApi::requestKey(QString path, FormFields fields, QString missingMessage,
+                                            QString failurePrefix)
 {
     const BackendResponse response = co_await m_client.postForm(path, fields);
-    if (response.status != 200)
-        throw AppError(failurePrefix + response.text());
-    const QJsonValue key = QJsonDocument::fromJson(response.body).object().value(QLatin1String("api_key"));
-    if (!key.isString() || key.toString().isEmpty())
-        throw AppError(missingMessage);
+    if (response.status != 200) throw AppError(failurePrefix + response.text());
+    const QJsonValue key =
+        QJsonDocument::fromJson(response.body).object().value(QLatin1String("api_key"));
+    if (!key.isString() || key.toString().isEmpty()) throw AppError(missingMessage);
     DebugLog::redact(key.toString());
     co_return key.toString();
 }
@@ -30,17 +30,19 @@ QCoro::Task<QString> BackendApi::requestKey(QString path, FormFields fields, QSt
 QCoro::Task<QString> BackendApi::desktopKey(QString authID, bool isNotSaved)
 {
     FormFields fields{{QStringLiteral("authID"), authID}};
-    if (isNotSaved)
-        fields.append({QStringLiteral("isNotSaved"), QStringLiteral("true")});
-    return requestKey(path::desktopKey, fields, QStringLiteral("api_key missing in temp-key response"),
+    if (isNotSaved) fields.append({QStringLiteral("isNotSaved"), QStringLiteral("true")});
+    return requestKey(path::desktopKey, fields,
+                      QStringLiteral("api_key missing in temp-key response"),
                       QStringLiteral("Failed to get temp key: "));
 }
 
 QCoro::Task<QString> BackendApi::continueKey(QString authID, QString previousKey)
 {
-    return requestKey(path::continueKey, {{QStringLiteral("authID"), authID}, {QStringLiteral("previousKey"), previousKey}},
-                      QStringLiteral("api_key missing in continue-key response"),
-                      QStringLiteral("Failed to get continue key: "));
+    return requestKey(
+        path::continueKey,
+        {{QStringLiteral("authID"), authID}, {QStringLiteral("previousKey"), previousKey}},
+        QStringLiteral("api_key missing in continue-key response"),
+        QStringLiteral("Failed to get continue key: "));
 }
 
 QCoro::Task<BackendResponse> BackendApi::reportToken(QString key, QString tokenJson, QString authID)
@@ -50,13 +52,15 @@ QCoro::Task<BackendResponse> BackendApi::reportToken(QString key, QString tokenJ
                                            {QStringLiteral("authID"), authID}});
 }
 
-QCoro::Task<BackendResponse> BackendApi::reportTokens(QString key, QList<TokenItem> tokens, QString authID)
+QCoro::Task<BackendResponse> BackendApi::reportTokens(QString key, QList<TokenItem> tokens,
+                                                      QString authID)
 {
     FormFields fields;
     for (qsizetype i = 0; i < tokens.size(); ++i) {
         const QString prefix = QStringLiteral("tokens[%1].").arg(i);
         fields.append({prefix + QStringLiteral("token"), key});
-        fields.append({prefix + QStringLiteral("tokenText"), QString::fromUtf8(tokens[i].toJsonText())});
+        fields.append(
+            {prefix + QStringLiteral("tokenText"), QString::fromUtf8(tokens[i].toJsonText())});
         fields.append({prefix + QStringLiteral("authID"), authID});
     }
     return m_client.postForm(path::tokenList, fields);
@@ -64,23 +68,28 @@ QCoro::Task<BackendResponse> BackendApi::reportTokens(QString key, QList<TokenIt
 
 QCoro::Task<BackendResponse> BackendApi::saveDuration(QString key, QString authID, qint64 seconds)
 {
-    return m_client.postJson(path::saveDuration, OrderedJsonObject{{"token", key}, {"authID", authID}, {"durationSeconds", seconds}});
+    return m_client.postJson(
+        path::saveDuration,
+        OrderedJsonObject{{"token", key}, {"authID", authID}, {"durationSeconds", seconds}});
 }
 
 QCoro::Task<BackendResponse> BackendApi::complete(QString key, QString authID, qint64 seconds)
 {
-    return m_client.postJson(path::complete, OrderedJsonObject{{"token", key}, {"authID", authID}, {"durationSeconds", seconds}});
+    return m_client.postJson(
+        path::complete,
+        OrderedJsonObject{{"token", key}, {"authID", authID}, {"durationSeconds", seconds}});
 }
 
-QCoro::Task<> BackendApi::uploadRecording(QString key, QString authID, QString wavPath, qint64 seconds)
+QCoro::Task<> BackendApi::uploadRecording(QString key, QString authID, QString wavPath,
+                                          qint64 seconds)
 {
     // Built before the await: GCC 12 mishandles braced lists inside co_await expressions.
     const FormFields fields{{QStringLiteral("authID"), authID},
                             {QStringLiteral("token"), key},
                             {QStringLiteral("duration"), QString::number(seconds)}};
-    const MultipartFile file{QStringLiteral("file"), wavPath, wavPath.mid(wavPath.lastIndexOf(QLatin1Char('/')) + 1),
+    const MultipartFile file{QStringLiteral("file"), wavPath,
+                             wavPath.mid(wavPath.lastIndexOf(QLatin1Char('/')) + 1),
                              QStringLiteral("application/octet-stream")};
     const BackendResponse response = co_await m_client.postMultipart(path::upload, fields, file);
-    if (response.status != 200)
-        throw AppError(QStringLiteral("Upload failed: ") + response.text());
+    if (response.status != 200) throw AppError(QStringLiteral("Upload failed: ") + response.text());
 }

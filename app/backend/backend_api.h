@@ -32,7 +32,8 @@ public:
     QCoro::Task<> uploadRecording(QString key, QString authID, QString wavPath, qint64 seconds);
 
 private:
-    QCoro::Task<QString> requestKey(QString path, FormFields fields, QString missingMessage, QString failurePrefix);
+    QCoro::Task<QString> requestKey(QString path, FormFields fields, QString missingMessage,
+                                    QString failurePrefix);
 
     BackendClient &m_client;
 };

@@ -16,14 +16,11 @@ QString BackendResponse::text() const
     QByteArray charset;
     for (const QByteArray &param : contentType.split(';')) {
         const QByteArray p = param.trimmed();
-        if (p.toLower().startsWith("charset="))
-            charset = p.mid(8).trimmed().replace('"', "");
+        if (p.toLower().startsWith("charset=")) charset = p.mid(8).trimmed().replace('"', "");
     }
-    if (charset.isEmpty())
-        return QString::fromLatin1(body);
+    if (charset.isEmpty()) return QString::fromLatin1(body);
     QStringDecoder decoder(charset.constData());
-    if (!decoder.isValid())
-        return QString::fromLatin1(body);
+    if (!decoder.isValid()) return QString::fromLatin1(body);
     return decoder.decode(body);
 }
 
@@ -36,7 +33,8 @@ QJsonObject BackendResponse::jsonObject() const
     return doc.object();
 }
 
-BackendClient::BackendClient(QUrl baseUrl, QObject *parent) : QObject(parent), m_baseUrl(std::move(baseUrl))
+BackendClient::BackendClient(QUrl baseUrl, QObject *parent)
+    : QObject(parent), m_baseUrl(std::move(baseUrl))
 {
     m_network.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 }
@@ -57,11 +55,13 @@ QNetworkRequest BackendClient::request(const QString &pathAndQuery) const
 
 QCoro::Task<BackendResponse> BackendClient::finish(QNetworkReply *reply)
 {
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) { r->deleteLater(); });
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(
+        reply, [](QNetworkReply *r) { r->deleteLater(); });
     co_await reply;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
-        qCWarning(lcBackend).noquote() << "❌ Request failed:" << reply->url().path() << reply->errorString();
+        qCWarning(lcBackend).noquote()
+            << "❌ Request failed:" << reply->url().path() << reply->errorString();
         throw AppError(reply->errorString());
     }
     BackendResponse response;
@@ -81,7 +81,8 @@ QCoro::Task<BackendResponse> BackendClient::get(QString pathAndQuery)
 QCoro::Task<BackendResponse> BackendClient::postForm(QString path, FormFields fields)
 {
     QNetworkRequest req = request(path);
-    req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded; charset=utf-8"));
+    req.setHeader(QNetworkRequest::ContentTypeHeader,
+                  QByteArrayLiteral("application/x-www-form-urlencoded; charset=utf-8"));
     co_return co_await finish(m_network.post(req, encodeForm(fields)));
 }
 
@@ -92,7 +93,8 @@ QCoro::Task<BackendResponse> BackendClient::postJson(QString path, OrderedJsonOb
     co_return co_await finish(m_network.post(req, body.toJson()));
 }
 
-QCoro::Task<BackendResponse> BackendClient::postMultipart(QString path, FormFields fields, MultipartFile file,
+QCoro::Task<BackendResponse> BackendClient::postMultipart(QString path, FormFields fields,
+                                                          MultipartFile file,
                                                           std::function<void(double)> onProgress)
 {
     auto *multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
@@ -113,8 +115,9 @@ QCoro::Task<BackendResponse> BackendClient::postMultipart(QString path, FormFiel
     QHttpPart filePart;
     QString safeName = file.fileName;
     safeName.remove(QLatin1Char('"')).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
-    filePart.setHeader(QNetworkRequest::ContentDispositionHeader,
-                       QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"").arg(file.field, safeName));
+    filePart.setHeader(
+        QNetworkRequest::ContentDispositionHeader,
+        QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"").arg(file.field, safeName));
     filePart.setHeader(QNetworkRequest::ContentTypeHeader, file.contentType);
     filePart.setBodyDevice(device); // read as the request goes out, never held whole
     multipart->append(filePart);
@@ -122,10 +125,10 @@ QCoro::Task<BackendResponse> BackendClient::postMultipart(QString path, FormFiel
     QNetworkReply *reply = m_network.post(request(path), multipart);
     multipart->setParent(reply);
     if (onProgress) {
-        connect(reply, &QNetworkReply::uploadProgress, reply, [onProgress](qint64 sent, qint64 total) {
-            if (total > 0)
-                onProgress(double(sent) / double(total));
-        });
+        connect(reply, &QNetworkReply::uploadProgress, reply,
+                [onProgress](qint64 sent, qint64 total) {
+                    if (total > 0) onProgress(double(sent) / double(total));
+                });
     }
     co_return co_await finish(reply);
 }
@@ -137,8 +140,8 @@ QByteArray BackendClient::encodeForm(const FormFields &fields)
         const QByteArray utf8 = text.toUtf8();
         for (const char c : utf8) {
             const auto b = static_cast<unsigned char>(c);
-            if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '*' || b == '-'
-                || b == '.' || b == '_') {
+            if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
+                b == '*' || b == '-' || b == '.' || b == '_') {
                 out.append(c);
             } else if (b == ' ') {
                 out.append('+');
@@ -149,8 +152,7 @@ QByteArray BackendClient::encodeForm(const FormFields &fields)
         }
     };
     for (qsizetype i = 0; i < fields.size(); ++i) {
-        if (i > 0)
-            out.append('&');
+        if (i > 0) out.append('&');
         encode(fields[i].first);
         out.append('=');
         encode(fields[i].second);

@@ -41,8 +41,9 @@ struct MultipartFile
 };
 
 // The transport of every call to the backend: the base URL setting, the four request forms, and
-// the signed-in user's bearer token on every request. Endpoints are named in BackendApi. No request has a time-out of its own and
-// nothing is retried. A request that gets no HTTP answer at all raises AppError.
+// the signed-in user's bearer token on every request. Endpoints are named in BackendApi. No request
+// has a time-out of its own and nothing is retried. A request that gets no HTTP answer at all
+// raises AppError.
 class VELLORA_APP_EXPORT BackendClient : public QObject
 {
     Q_OBJECT

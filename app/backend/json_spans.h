@@ -20,6 +20,7 @@ VELLORA_APP_EXPORT std::optional<QList<QByteArrayView>> arrayElements(QByteArray
 VELLORA_APP_EXPORT std::optional<QStringList> objectKeys(QByteArrayView json);
 
 // The span of one member's value in a JSON object; nullopt when absent or not an object.
-VELLORA_APP_EXPORT std::optional<QByteArrayView> memberValue(QByteArrayView json, const QString &key);
+VELLORA_APP_EXPORT std::optional<QByteArrayView> memberValue(QByteArrayView json,
+                                                             const QString &key);
 
 } // namespace JsonSpans

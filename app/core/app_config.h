@@ -9,8 +9,8 @@
 // server's default address.
 struct VELLORA_APP_EXPORT AppConfig
 {
-    QUrl backendUrl;   // VELLORA_BACKEND_URL
-    QUrl speechUrl;    // VELLORA_SPEECH_URL: the real-time WebSocket endpoint
+    QUrl backendUrl;      // VELLORA_BACKEND_URL
+    QUrl speechUrl;       // VELLORA_SPEECH_URL: the real-time WebSocket endpoint
     QString documentsDir; // VELLORA_DOCUMENTS_DIR, else the user's documents folder
 
     static AppConfig load();

@@ -46,7 +46,8 @@ struct VELLORA_APP_EXPORT PlatformParts
 class VELLORA_APP_EXPORT AppContext
 {
 public:
-    AppContext(DotEnv env, AppConfig config, std::shared_ptr<SettingsStore> settings, PlatformParts parts = {});
+    AppContext(DotEnv env, AppConfig config, std::shared_ptr<SettingsStore> settings,
+               PlatformParts parts = {});
     ~AppContext();
 
     const DotEnv &env() const { return m_env; }
@@ -57,7 +58,10 @@ public:
     Clipboard &clipboard() const { return *m_parts.clipboard; }
     // Absent without a window (the headless command and tests that choose no files).
     FileChooser *fileChooser() const { return m_parts.fileChooser.get(); }
-    void setFileChooser(std::shared_ptr<FileChooser> chooser) { m_parts.fileChooser = std::move(chooser); }
+    void setFileChooser(std::shared_ptr<FileChooser> chooser)
+    {
+        m_parts.fileChooser = std::move(chooser);
+    }
 
     BackendClient &backend() const { return *m_backend; }
     BackendApi &api() const { return *m_api; }
@@ -81,11 +85,11 @@ public:
     static AppContext *ofEngine(QQmlEngine *engine);
     // For a QML singleton's create(): this engine's part, left in C++ ownership (the context
     // destroys it, never the QML engine); nullptr without a context.
-    template <typename Part> static Part *singleton(QQmlEngine *engine, Part &(AppContext::*part)() const)
+    template <typename Part>
+    static Part *singleton(QQmlEngine *engine, Part &(AppContext::*part)() const)
     {
         AppContext *context = ofEngine(engine);
-        if (!context)
-            return nullptr;
+        if (!context) return nullptr;
         Part *object = &(context->*part)();
         QJSEngine::setObjectOwnership(object, QJSEngine::CppOwnership);
         return object;

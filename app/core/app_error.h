@@ -11,7 +11,9 @@
 class VELLORA_APP_EXPORT AppError : public std::exception
 {
 public:
-    explicit AppError(QString message) : m_message(std::move(message)), m_what(m_message.toUtf8()) {}
+    explicit AppError(QString message) : m_message(std::move(message)), m_what(m_message.toUtf8())
+    {
+    }
 
     const QString &message() const { return m_message; }
     QString description() const { return QStringLiteral("Exception: ") + m_message; }

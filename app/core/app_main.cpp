@@ -1,21 +1,21 @@
 #include "app_main.h"
 
 #include "app_context.h"
-#include "engine.h"
-#include "logging.h"
 #include "audio_input.h"
+#include "clipboard.h"
+#include "engine.h"
+#include "file_chooser.h"
 #include "instance_relay.h"
+#include "logging.h"
+#include "preferences.h"
+#include "recording_manager.h"
+#include "session.h"
 #include "settings_store.h"
+#include "theme_mode.h"
 #include "url_opener.h"
 #include "url_scheme.h"
 #include "web_auth.h"
 #include "window_manager.h"
-#include "theme_mode.h"
-#include "clipboard.h"
-#include "file_chooser.h"
-#include "preferences.h"
-#include "recording_manager.h"
-#include "session.h"
 
 #include <QPointer>
 
@@ -31,8 +31,8 @@
 AppOptions AppOptions::parse(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    parser.addOption({QStringLiteral("screenshot"), QStringLiteral("Save the window to FILE and quit."),
-                      QStringLiteral("FILE")});
+    parser.addOption({QStringLiteral("screenshot"),
+                      QStringLiteral("Save the window to FILE and quit."), QStringLiteral("FILE")});
     parser.addOption({QStringLiteral("theme"), QStringLiteral("Start in the light or dark theme."),
                       QStringLiteral("MODE")});
     parser.parse(arguments);
@@ -46,7 +46,8 @@ namespace {
 
 QQuickItem *createRoot(embedding::Engine &engine, QQuickWindow *window)
 {
-    QQmlComponent component(&engine.qml(), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/features/shell/MyApp.qml")));
+    QQmlComponent component(&engine.qml(),
+                            QUrl(QStringLiteral("qrc:/qt/qml/Vellora/features/shell/MyApp.qml")));
     QObject *object = component.beginCreate(engine.qml().rootContext());
     auto *root = qobject_cast<QQuickItem *>(object);
     if (!root) {
@@ -69,7 +70,8 @@ QQuickItem *createRoot(embedding::Engine &engine, QQuickWindow *window)
 class CloseGuard : public QObject
 {
 public:
-    CloseGuard(QWindow *window, std::shared_ptr<AppContext> context) : QObject(window), m_context(std::move(context))
+    CloseGuard(QWindow *window, std::shared_ptr<AppContext> context)
+        : QObject(window), m_context(std::move(context))
     {
         window->installEventFilter(this);
     }
@@ -91,8 +93,7 @@ private:
     {
         const auto context = m_context;
         co_await context->recordings().finishInFlightWork();
-        if (window)
-            window->close();
+        if (window) window->close();
     }
 
     std::shared_ptr<AppContext> m_context;
@@ -101,8 +102,7 @@ private:
 
 void finishWorkBeforeClosing(QQuickWindow *window, std::shared_ptr<AppContext> context)
 {
-    if (window)
-        new CloseGuard(window, std::move(context));
+    if (window) new CloseGuard(window, std::move(context));
 }
 
 // Saves the window once the first frames have settled, then quits.
@@ -156,17 +156,19 @@ int startApp(embedding::Engine &engine, const AppOptions &options)
     parts.urlOpener = services.get<UrlOpener>();
     parts.clipboard = services.get<Clipboard>();
     parts.fileChooser = services.get<FileChooser>();
-    if (auto recorders = services.get<AudioRecorderFactory>())
-        parts.recorderFactory = *recorders;
-    auto context = std::make_shared<AppContext>(std::move(*env), AppConfig::load(), settings, std::move(parts));
+    if (auto recorders = services.get<AudioRecorderFactory>()) parts.recorderFactory = *recorders;
+    auto context = std::make_shared<AppContext>(std::move(*env), AppConfig::load(), settings,
+                                                std::move(parts));
     services.add(context);
     context->preferences().load();
     context->session().restore();
     finishWorkBeforeClosing(windows->window(), context);
 
-    // The browser returns from sign-in through the custom scheme, to a second instance that relays it.
+    // The browser returns from sign-in through the custom scheme, to a second instance that relays
+    // it.
     if (auto relay = services.get<InstanceRelay>()) {
-        QObject::connect(relay.get(), &InstanceRelay::urlReceived, &context->webAuth(), &WebAuth::handleCallback);
+        QObject::connect(relay.get(), &InstanceRelay::urlReceived, &context->webAuth(),
+                         &WebAuth::handleCallback);
         if (options.screenshotPath.isEmpty())
             registerUrlScheme(context->env().value(QStringLiteral("AUTH0_CUSTOM_SCHEME")),
                               QCoreApplication::applicationFilePath());

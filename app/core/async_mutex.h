@@ -22,8 +22,7 @@ public:
         Guard &operator=(Guard &&) = delete;
         ~Guard()
         {
-            if (m_mutex)
-                m_mutex->unlock();
+            if (m_mutex) m_mutex->unlock();
         }
 
     private:
@@ -37,12 +36,14 @@ public:
             AsyncMutex *mutex;
             bool await_ready() noexcept
             {
-                if (mutex->m_locked)
-                    return false;
+                if (mutex->m_locked) return false;
                 mutex->m_locked = true;
                 return true;
             }
-            void await_suspend(std::coroutine_handle<> handle) { mutex->m_waiters.push_back(handle); }
+            void await_suspend(std::coroutine_handle<> handle)
+            {
+                mutex->m_waiters.push_back(handle);
+            }
             Guard await_resume() noexcept { return Guard(mutex); }
         };
         return Awaiter{this};
@@ -58,7 +59,8 @@ private:
         // Ownership passes straight to the next waiter; the mutex stays locked.
         const auto next = m_waiters.front();
         m_waiters.pop_front();
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [next] { next.resume(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [next] { next.resume(); }, Qt::QueuedConnection);
     }
 
     bool m_locked = false;

@@ -29,11 +29,16 @@ QStringList secrets;
 const char *levelName(QtMsgType type)
 {
     switch (type) {
-    case QtDebugMsg: return "debug";
-    case QtInfoMsg: return "info";
-    case QtWarningMsg: return "warning";
-    case QtCriticalMsg: return "critical";
-    case QtFatalMsg: return "fatal";
+    case QtDebugMsg:
+        return "debug";
+    case QtInfoMsg:
+        return "info";
+    case QtWarningMsg:
+        return "warning";
+    case QtCriticalMsg:
+        return "critical";
+    case QtFatalMsg:
+        return "fatal";
     }
     return "?";
 }
@@ -44,18 +49,18 @@ void handler(QtMsgType type, const QMessageLogContext &context, const QString &m
     QString text = message;
     for (const QString &secret : std::as_const(secrets))
         text.replace(secret, QStringLiteral("[redacted]"));
-    const QByteArray line = QStringLiteral("%1 %2 %3: %4\n")
-                                .arg(QDateTime::currentDateTime().toString(Qt::ISODateWithMs),
-                                     QString::fromLatin1(context.category ? context.category : "default"),
-                                     QString::fromLatin1(levelName(type)), text)
-                                .toUtf8();
+    const QByteArray line =
+        QStringLiteral("%1 %2 %3: %4\n")
+            .arg(QDateTime::currentDateTime().toString(Qt::ISODateWithMs),
+                 QString::fromLatin1(context.category ? context.category : "default"),
+                 QString::fromLatin1(levelName(type)), text)
+            .toUtf8();
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
     if (sinkFile) {
         sinkFile->write(line);
         sinkFile->flush();
     }
-    if (type == QtFatalMsg)
-        std::abort();
+    if (type == QtFatalMsg) std::abort();
 }
 
 } // namespace
@@ -79,18 +84,15 @@ void install(const QString &logFile)
 
 void redact(const QString &secret)
 {
-    if (secret.size() < 4)
-        return; // too short to be a key; replacing it would garble ordinary text
+    if (secret.size() < 4) return; // too short to be a key; replacing it would garble ordinary text
     QMutexLocker lock(&sinkMutex);
-    if (!secrets.contains(secret))
-        secrets.append(secret);
+    if (!secrets.contains(secret)) secrets.append(secret);
 }
 
 QString defaultLogFile()
 {
     QString stateHome = qEnvironmentVariable("XDG_STATE_HOME");
-    if (stateHome.isEmpty())
-        stateHome = QDir::homePath() + QStringLiteral("/.local/state");
+    if (stateHome.isEmpty()) stateHome = QDir::homePath() + QStringLiteral("/.local/state");
     return stateHome + QStringLiteral("/vellora/vellora.log");
 }
 

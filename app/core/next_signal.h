@@ -11,8 +11,7 @@
 // Unlike waiting on a queued connection, a signal emitted several times in one step resumes the
 // waiter once and leaves nothing behind that points into its finished frame. The awaiter is never
 // resumed when the object goes away first: callers guard their state with QPointer as usual.
-template <typename Object, typename Signal>
-auto nextSignal(Object *object, Signal signal)
+template <typename Object, typename Signal> auto nextSignal(Object *object, Signal signal)
 {
     struct Awaiter
     {
@@ -25,8 +24,9 @@ auto nextSignal(Object *object, Signal signal)
             QObject::connect(
                 object, signal, object,
                 [waiting](auto &&...) {
-                    QMetaObject::invokeMethod(QCoreApplication::instance(), [waiting] { waiting.resume(); },
-                                              Qt::QueuedConnection);
+                    QMetaObject::invokeMethod(
+                        QCoreApplication::instance(), [waiting] { waiting.resume(); },
+                        Qt::QueuedConnection);
                 },
                 Qt::SingleShotConnection);
         }

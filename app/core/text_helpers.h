@@ -21,5 +21,8 @@ public:
     using QObject::QObject;
     Q_INVOKABLE QString initials(const QString &name) const { return getInitials(name); }
     Q_INVOKABLE int words(const QString &text) const { return countWords(text); }
-    Q_INVOKABLE QString duration(qint64 seconds) const { return formatDurationFromSeconds(seconds); }
+    Q_INVOKABLE QString duration(qint64 seconds) const
+    {
+        return formatDurationFromSeconds(seconds);
+    }
 };

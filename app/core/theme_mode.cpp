@@ -25,8 +25,7 @@ ThemeMode *ThemeMode::create(QQmlEngine *, QJSEngine *)
 
 void ThemeMode::setMode(Mode mode)
 {
-    if (mode == m_mode)
-        return;
+    if (mode == m_mode) return;
     m_mode = mode;
     emit modeChanged();
     refresh();
@@ -43,9 +42,12 @@ bool ThemeMode::systemIsDark() const
 bool ThemeMode::isDark() const
 {
     switch (m_mode) {
-    case Light: return false;
-    case Dark: return true;
-    case System: break;
+    case Light:
+        return false;
+    case Dark:
+        return true;
+    case System:
+        break;
     }
     return systemIsDark();
 }
@@ -53,34 +55,33 @@ bool ThemeMode::isDark() const
 void ThemeMode::refresh()
 {
     const bool dark = isDark();
-    if (dark == m_dark)
-        return;
+    if (dark == m_dark) return;
     m_dark = dark;
     emit darkChanged();
 }
 
 bool ThemeMode::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange)
-        refresh();
+    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) refresh();
     return QObject::eventFilter(watched, event);
 }
 
 ThemeMode::Mode ThemeMode::fromText(const QString &text)
 {
-    if (text == QLatin1String("light"))
-        return Light;
-    if (text == QLatin1String("dark"))
-        return Dark;
+    if (text == QLatin1String("light")) return Light;
+    if (text == QLatin1String("dark")) return Dark;
     return System;
 }
 
 QString ThemeMode::toText(Mode mode)
 {
     switch (mode) {
-    case Light: return QStringLiteral("light");
-    case Dark: return QStringLiteral("dark");
-    case System: break;
+    case Light:
+        return QStringLiteral("light");
+    case Dark:
+        return QStringLiteral("dark");
+    case System:
+        break;
     }
     return QStringLiteral("system");
 }

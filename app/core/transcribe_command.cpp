@@ -2,16 +2,16 @@
 
 #include "app_config.h"
 #include "app_error.h"
-#include "engine.h"
-#include "logging.h"
-#include "settings_store.h"
-#include "wav_file_recorder.h"
 #include "backend_api.h"
 #include "backend_client.h"
-#include "preferences.h"
+#include "engine.h"
 #include "local_transcription_store.h"
+#include "logging.h"
+#include "preferences.h"
 #include "recording_finalizer.h"
+#include "settings_store.h"
 #include "soniox_realtime_service.h"
+#include "wav_file_recorder.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -37,8 +37,7 @@ class TranscriptPrinter
 public:
     TranscriptPrinter() : m_terminal(::isatty(STDOUT_FILENO) != 0)
     {
-        if (m_terminal)
-            std::fputs("\0337", stdout); // remember where the transcript starts
+        if (m_terminal) std::fputs("\0337", stdout); // remember where the transcript starts
     }
 
     void show(const QString &whole, const QString &finalText)
@@ -65,13 +64,15 @@ private:
     QString m_printedText;
 };
 
-QCoro::Task<int> transcribe(embedding::Engine *engine, QString file, bool speakers, bool languages, QStringList hints)
+QCoro::Task<int> transcribe(embedding::Engine *engine, QString file, bool speakers, bool languages,
+                            QStringList hints)
 {
     auto settings = engine->platformServices().get<SettingsStore>();
     Preferences preferences(*settings);
     const std::optional<StoredSignIn> signIn = co_await preferences.readSignIn();
     if (!signIn) {
-        std::fprintf(stderr, "vellora: not signed in. Sign in once in the app, then run this again.\n");
+        std::fprintf(stderr,
+                     "vellora: not signed in. Sign in once in the app, then run this again.\n");
         co_return 3;
     }
     DebugLog::redact(signIn->accessToken);
@@ -94,10 +95,11 @@ QCoro::Task<int> transcribe(embedding::Engine *engine, QString file, bool speake
 
     TranscriptPrinter printer;
     QString transcript;
-    QObject::connect(&service, &SonioxRealtimeService::transcriptStream, &service, [&](const QString &text) {
-        transcript = text;
-        printer.show(text, service.finalText());
-    });
+    QObject::connect(&service, &SonioxRealtimeService::transcriptStream, &service,
+                     [&](const QString &text) {
+                         transcript = text;
+                         printer.show(text, service.finalText());
+                     });
 
     bool fileDone = false;
     QObject::connect(player, &WavFileRecorder::fileFinished, &service, [&] { fileDone = true; });
@@ -106,7 +108,8 @@ QCoro::Task<int> transcribe(embedding::Engine *engine, QString file, bool speake
     try {
         co_await service.start(sub, languages, speakers, hints, false);
     } catch (const AppError &e) {
-        std::fprintf(stderr, "vellora: could not start recording: %s\n", qPrintable(e.description()));
+        std::fprintf(stderr, "vellora: could not start recording: %s\n",
+                     qPrintable(e.description()));
         co_return 4;
     }
     elapsed.start();
@@ -114,7 +117,8 @@ QCoro::Task<int> transcribe(embedding::Engine *engine, QString file, bool speake
         co_await QCoro::sleepFor(std::chrono::milliseconds(50));
     QElapsedTimer trail;
     trail.start();
-    while (trail.elapsed() < kLongestTrailMs && (trail.elapsed() < kTrailingSilenceMs || service.hasNonFinalText()))
+    while (trail.elapsed() < kLongestTrailMs &&
+           (trail.elapsed() < kTrailingSilenceMs || service.hasNonFinalText()))
         co_await QCoro::sleepFor(std::chrono::milliseconds(50));
 
     const qint64 seconds = elapsed.elapsed() / 1000;
@@ -123,10 +127,12 @@ QCoro::Task<int> transcribe(embedding::Engine *engine, QString file, bool speake
     printer.finish(transcript);
 
     LocalTranscriptionStore store(config.documentsDir);
-    std::vector<QCoro::Task<>> reports = co_await finalizeRecording(service, store, seconds, transcript);
+    std::vector<QCoro::Task<>> reports =
+        co_await finalizeRecording(service, store, seconds, transcript);
     for (QCoro::Task<> &report : reports)
         co_await report;
-    std::fprintf(stderr, "vellora: saved a %lld s recording (%s)\n", qlonglong(seconds), qPrintable(store.filePath()));
+    std::fprintf(stderr, "vellora: saved a %lld s recording (%s)\n", qlonglong(seconds),
+                 qPrintable(store.filePath()));
     co_return 0;
 }
 
@@ -140,10 +146,13 @@ bool isTranscribeCommand(const QStringList &arguments)
 int runTranscribeCommand(embedding::Engine &engine, const QStringList &arguments)
 {
     QCommandLineParser parser;
-    parser.addOption({QStringLiteral("transcribe"), QStringLiteral("Transcribe a 16 kHz mono WAV file."), QStringLiteral("FILE")});
+    parser.addOption({QStringLiteral("transcribe"),
+                      QStringLiteral("Transcribe a 16 kHz mono WAV file."),
+                      QStringLiteral("FILE")});
     parser.addOption({QStringLiteral("speakers"), QStringLiteral("Label speakers.")});
     parser.addOption({QStringLiteral("languages"), QStringLiteral("Label languages.")});
-    parser.addOption({QStringLiteral("hint"), QStringLiteral("A language hint (repeatable)."), QStringLiteral("CODE")});
+    parser.addOption({QStringLiteral("hint"), QStringLiteral("A language hint (repeatable)."),
+                      QStringLiteral("CODE")});
     if (!parser.parse(arguments)) {
         std::fprintf(stderr, "vellora: %s\n", qPrintable(parser.errorText()));
         return 2;
@@ -159,7 +168,8 @@ int runTranscribeCommand(embedding::Engine &engine, const QStringList &arguments
     int exitCode = 1;
     auto run = [&]() -> QCoro::Task<> {
         exitCode = co_await transcribe(&engine, file, parser.isSet(QStringLiteral("speakers")),
-                                       parser.isSet(QStringLiteral("languages")), parser.values(QStringLiteral("hint")));
+                                       parser.isSet(QStringLiteral("languages")),
+                                       parser.values(QStringLiteral("hint")));
         QCoreApplication::exit(exitCode);
     };
     auto task = run();

@@ -13,4 +13,5 @@ class Engine;
 // the configured backend and speech service, prints the growing transcript, then saves the
 // recording exactly as the dashboard's auto-save does. Returns the process exit code.
 VELLORA_APP_EXPORT bool isTranscribeCommand(const QStringList &arguments);
-VELLORA_APP_EXPORT int runTranscribeCommand(embedding::Engine &engine, const QStringList &arguments);
+VELLORA_APP_EXPORT int runTranscribeCommand(embedding::Engine &engine,
+                                            const QStringList &arguments);

@@ -22,10 +22,10 @@ signals:
 
 QCoro::Task<std::optional<QString>> QuickFileChooser::chooseSaveFile(SaveFileRequest request)
 {
-    if (!m_engine)
-        co_return std::nullopt;
+    if (!m_engine) co_return std::nullopt;
     QQmlComponent component(m_engine);
-    component.setData("import QtQuick.Dialogs\nFileDialog { fileMode: FileDialog.SaveFile }", QUrl());
+    component.setData("import QtQuick.Dialogs\nFileDialog { fileMode: FileDialog.SaveFile }",
+                      QUrl());
     std::unique_ptr<QObject> dialog(component.create());
     if (!dialog) {
         qCWarning(lcApp).noquote() << "❌ The file dialog did not load:" << component.errorString();
@@ -33,7 +33,8 @@ QCoro::Task<std::optional<QString>> QuickFileChooser::chooseSaveFile(SaveFileReq
     }
     dialog->setProperty("title", request.title);
     dialog->setProperty("currentFolder", QUrl::fromLocalFile(request.folder));
-    dialog->setProperty("selectedFile", QUrl::fromLocalFile(request.folder + QLatin1Char('/') + request.suggestedName));
+    dialog->setProperty("selectedFile", QUrl::fromLocalFile(request.folder + QLatin1Char('/') +
+                                                            request.suggestedName));
     dialog->setProperty("nameFilters", request.nameFilters);
     dialog->setProperty("defaultSuffix", request.defaultSuffix);
 
@@ -42,8 +43,7 @@ QCoro::Task<std::optional<QString>> QuickFileChooser::chooseSaveFile(SaveFileReq
     QObject::connect(dialog.get(), SIGNAL(rejected()), &outcome, SLOT(reject()));
     QMetaObject::invokeMethod(dialog.get(), "open");
     const bool accepted = co_await qCoro(&outcome, &DialogOutcome::done);
-    if (!accepted)
-        co_return std::nullopt;
+    if (!accepted) co_return std::nullopt;
     const QString path = dialog->property("selectedFile").toUrl().toLocalFile();
     co_return path.isEmpty() ? std::nullopt : std::optional(path);
 }

@@ -16,8 +16,8 @@ class QQmlEngine;
 struct SaveFileRequest
 {
     QString title;
-    QString folder;        // where the dialog opens
-    QString suggestedName; // the file name it proposes
+    QString folder;          // where the dialog opens
+    QString suggestedName;   // the file name it proposes
     QStringList nameFilters; // e.g. "Text files (*.txt)"
     QString defaultSuffix;   // added when the user types a name without one
 };

@@ -2,8 +2,8 @@
 
 #include "app_error.h"
 #include "async_mutex.h"
-#include "logging.h"
 #include "atomic_file.h"
+#include "logging.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -51,8 +51,7 @@ template <typename Job> QCoro::Task<KeychainResult> runJob(Job *job)
     job->start();
     co_await qCoro(job, &QKeychain::Job::finished);
     KeychainResult result{job->error(), job->errorString(), {}};
-    if constexpr (std::is_same_v<Job, QKeychain::ReadPasswordJob>)
-        result.data = job->binaryData();
+    if constexpr (std::is_same_v<Job, QKeychain::ReadPasswordJob>) result.data = job->binaryData();
     co_return result;
 }
 
@@ -60,8 +59,7 @@ QJsonObject preferencesOnly(const QJsonObject &values)
 {
     QJsonObject prefs;
     for (auto it = values.begin(); it != values.end(); ++it)
-        if (!isSecretSettingKey(it.key()))
-            prefs.insert(it.key(), it.value());
+        if (!isSecretSettingKey(it.key())) prefs.insert(it.key(), it.value());
     return prefs;
 }
 
@@ -83,8 +81,7 @@ bool KeychainSettingsStore::usesFallback() const
 
 QCoro::Task<> KeychainSettingsStore::ensureLoaded(std::shared_ptr<State> state)
 {
-    if (state->mode != Mode::Unknown)
-        co_return;
+    if (state->mode != Mode::Unknown) co_return;
 
     auto *job = new QKeychain::ReadPasswordJob(state->service, &state->jobParent);
     job->setKey(QString::fromLatin1(kItemKey));
@@ -99,8 +96,8 @@ QCoro::Task<> KeychainSettingsStore::ensureLoaded(std::shared_ptr<State> state)
         // Without a Secret Service every job fails, and not always with the same code.
         state->mode = Mode::Fallback;
         qCWarning(lcSettings).noquote()
-            << "⚠️ No keychain reachable (" + result.errorString
-                   + "); preferences go to a private file, the sign-in lasts for this session only";
+            << "⚠️ No keychain reachable (" + result.errorString +
+                   "); preferences go to a private file, the sign-in lasts for this session only";
         QFile file(state->fallbackFile);
         if (file.open(QIODevice::ReadOnly))
             state->values = preferencesOnly(QJsonDocument::fromJson(file.readAll()).object());
@@ -111,10 +108,11 @@ QCoro::Task<> KeychainSettingsStore::persist(std::shared_ptr<State> state)
 {
     const QJsonObject snapshot = state->values;
     if (state->mode == Mode::Fallback) {
-        const QByteArray json = QJsonDocument(preferencesOnly(snapshot)).toJson(QJsonDocument::Indented);
+        const QByteArray json =
+            QJsonDocument(preferencesOnly(snapshot)).toJson(QJsonDocument::Indented);
         QString error;
-        if (!writeFileAtomically(state->fallbackFile, json, QFileDevice::ReadOwner | QFileDevice::WriteOwner,
-                                 &error))
+        if (!writeFileAtomically(state->fallbackFile, json,
+                                 QFileDevice::ReadOwner | QFileDevice::WriteOwner, &error))
             throw AppError(QStringLiteral("Could not save settings: ") + error);
         co_return;
     }
@@ -124,8 +122,7 @@ QCoro::Task<> KeychainSettingsStore::persist(std::shared_ptr<State> state)
         auto *job = new QKeychain::DeletePasswordJob(state->service, &state->jobParent);
         job->setKey(QString::fromLatin1(kItemKey));
         result = co_await runJob(job);
-        if (result.error == QKeychain::EntryNotFound)
-            result.error = QKeychain::NoError;
+        if (result.error == QKeychain::EntryNotFound) result.error = QKeychain::NoError;
     } else {
         auto *job = new QKeychain::WritePasswordJob(state->service, &state->jobParent);
         job->setKey(QString::fromLatin1(kItemKey));
@@ -142,8 +139,7 @@ QCoro::Task<std::optional<QString>> KeychainSettingsStore::read(QString key)
     const auto guard = co_await state->mutex.lock();
     co_await ensureLoaded(state);
     const QJsonValue value = state->values.value(key);
-    if (!value.isString())
-        co_return std::nullopt;
+    if (!value.isString()) co_return std::nullopt;
     co_return value.toString();
 }
 

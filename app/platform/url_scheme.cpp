@@ -1,7 +1,7 @@
 #include "url_scheme.h"
 
-#include "logging.h"
 #include "atomic_file.h"
+#include "logging.h"
 #include "web_auth.h"
 
 #include <QFile>
@@ -10,28 +10,30 @@
 
 bool registerUrlScheme(const QString &scheme, const QString &executable)
 {
-    if (!isValidScheme(scheme))
-        return false;
+    if (!isValidScheme(scheme)) return false;
     const QString fileName = QStringLiteral("com.vellora.desktop-%1.desktop").arg(scheme.toLower());
-    const QString path =
-        QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation) + QLatin1Char('/') + fileName;
+    const QString path = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation) +
+                         QLatin1Char('/') + fileName;
     // Exec quotes the path: the desktop entry spec's quoting, with its reserved characters escaped.
     QString quoted = executable;
     for (const char *reserved : {"\\", "\"", "`", "$"})
         quoted.replace(QLatin1String(reserved), QStringLiteral("\\") + QLatin1String(reserved));
-    const QByteArray entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=Vellora\nNoDisplay=true\n"
-                                            "Exec=\"%1\" %u\nMimeType=x-scheme-handler/%2;\n")
-                                 .arg(quoted, scheme)
-                                 .toUtf8();
+    const QByteArray entry =
+        QStringLiteral("[Desktop Entry]\nType=Application\nName=Vellora\nNoDisplay=true\n"
+                       "Exec=\"%1\" %u\nMimeType=x-scheme-handler/%2;\n")
+            .arg(quoted, scheme)
+            .toUtf8();
     QFile existing(path);
-    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == entry)
-        return true;
+    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == entry) return true;
     QString error;
-    if (!writeFileAtomically(path, entry, QFileDevice::ReadOwner | QFileDevice::WriteOwner, &error)) {
-        qCWarning(lcAuth).noquote() << "⚠️ Could not register the sign-in return address:" << error;
+    if (!writeFileAtomically(path, entry, QFileDevice::ReadOwner | QFileDevice::WriteOwner,
+                             &error)) {
+        qCWarning(lcAuth).noquote()
+            << "⚠️ Could not register the sign-in return address:" << error;
         return false;
     }
-    QProcess::startDetached(QStringLiteral("xdg-mime"),
-                            {QStringLiteral("default"), fileName, QStringLiteral("x-scheme-handler/") + scheme});
+    QProcess::startDetached(
+        QStringLiteral("xdg-mime"),
+        {QStringLiteral("default"), fileName, QStringLiteral("x-scheme-handler/") + scheme});
     return true;
 }

@@ -22,7 +22,8 @@ QString randomUrlSafe(int bytes)
 {
     QByteArray raw(bytes, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(raw.data()), bytes / 4);
-    return QString::fromLatin1(raw.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    return QString::fromLatin1(
+        raw.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
 QString redirectUri(const QString &scheme)
@@ -32,12 +33,14 @@ QString redirectUri(const QString &scheme)
 
 QCoro::Task<QJsonObject> jsonReply(QNetworkReply *reply, const QString &what)
 {
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) { r->deleteLater(); });
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(
+        reply, [](QNetworkReply *r) { r->deleteLater(); });
     co_await reply;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QJsonObject body = QJsonDocument::fromJson(reply->readAll()).object();
     if (status != 200) {
-        const QString reason = body.value("error_description").toString(body.value("error").toString(reply->errorString()));
+        const QString reason = body.value("error_description")
+                                   .toString(body.value("error").toString(reply->errorString()));
         throw AppError(what + QStringLiteral(" failed: ") + reason);
     }
     co_return body;
@@ -51,10 +54,12 @@ bool isValidScheme(const QString &scheme)
     return valid.match(scheme).hasMatch();
 }
 
-WebAuth::WebAuth(QString domain, QString clientId, std::shared_ptr<UrlOpener> opener, QObject *parent)
+WebAuth::WebAuth(QString domain, QString clientId, std::shared_ptr<UrlOpener> opener,
+                 QObject *parent)
     : QObject(parent), m_clientId(std::move(clientId)), m_opener(std::move(opener))
 {
-    m_base = QUrl(domain.contains(QStringLiteral("://")) ? domain : QStringLiteral("https://") + domain);
+    m_base =
+        QUrl(domain.contains(QStringLiteral("://")) ? domain : QStringLiteral("https://") + domain);
 }
 
 QUrl WebAuth::endpoint(const QString &path) const
@@ -66,16 +71,14 @@ QUrl WebAuth::endpoint(const QString &path) const
 
 bool WebAuth::handleCallback(const QUrl &url)
 {
-    if (m_pendingScheme.isEmpty() || url.scheme() != m_pendingScheme)
-        return false;
+    if (m_pendingScheme.isEmpty() || url.scheme() != m_pendingScheme) return false;
     emit browserReturned(url);
     return true;
 }
 
 void WebAuth::cancel()
 {
-    if (isWaitingForBrowser())
-        emit browserReturned(QUrl());
+    if (isWaitingForBrowser()) emit browserReturned(QUrl());
 }
 
 QCoro::Task<Credentials> WebAuth::login(QString scheme)
@@ -85,8 +88,9 @@ QCoro::Task<Credentials> WebAuth::login(QString scheme)
     QPointer<WebAuth> self(this);
     const QString verifier = randomUrlSafe(48);
     const QString state = randomUrlSafe(24);
-    const QString challenge = QString::fromLatin1(QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256)
-                                                      .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    const QString challenge = QString::fromLatin1(
+        QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256)
+            .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
     QUrl authorize = endpoint(QStringLiteral("/authorize"));
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("response_type"), QStringLiteral("code"));
@@ -110,19 +114,20 @@ QCoro::Task<Credentials> WebAuth::login(QString scheme)
     for (;;) {
         const QUrl callback = co_await qCoro(this, &WebAuth::browserReturned);
         if (!self || callback.isEmpty()) {
-            if (self)
-                m_pendingScheme.clear();
+            if (self) m_pendingScheme.clear();
             throw AppError(QStringLiteral("Sign-in was cancelled"));
         }
         returned = QUrlQuery(callback);
-        if (returned.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded) == state)
-            break;
+        if (returned.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded) == state) break;
         qCWarning(lcAuth) << "⚠️ Ignored a sign-in return with the wrong state";
     }
     m_pendingScheme.clear();
     if (returned.hasQueryItem(QStringLiteral("error"))) {
-        const QString description = returned.queryItemValue(QStringLiteral("error_description"), QUrl::FullyDecoded);
-        throw AppError(description.isEmpty() ? returned.queryItemValue(QStringLiteral("error"), QUrl::FullyDecoded) : description);
+        const QString description =
+            returned.queryItemValue(QStringLiteral("error_description"), QUrl::FullyDecoded);
+        throw AppError(description.isEmpty()
+                           ? returned.queryItemValue(QStringLiteral("error"), QUrl::FullyDecoded)
+                           : description);
     }
     const QString code = returned.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
     if (code.isEmpty())
@@ -136,8 +141,10 @@ QCoro::Task<Credentials> WebAuth::login(QString scheme)
     form.addQueryItem(QStringLiteral("code_verifier"), verifier);
     form.addQueryItem(QStringLiteral("redirect_uri"), redirectUri(scheme));
     QNetworkRequest tokenRequest(endpoint(QStringLiteral("/oauth/token")));
-    tokenRequest.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-    QNetworkReply *tokenReply = network.post(tokenRequest, form.toString(QUrl::FullyEncoded).toUtf8());
+    tokenRequest.setHeader(QNetworkRequest::ContentTypeHeader,
+                           QByteArrayLiteral("application/x-www-form-urlencoded"));
+    QNetworkReply *tokenReply =
+        network.post(tokenRequest, form.toString(QUrl::FullyEncoded).toUtf8());
     const QJsonObject tokens = co_await jsonReply(tokenReply, QStringLiteral("Signing in"));
     const QString accessToken = tokens.value("access_token").toString();
     if (accessToken.isEmpty())
@@ -147,7 +154,8 @@ QCoro::Task<Credentials> WebAuth::login(QString scheme)
     QNetworkRequest profileRequest(endpoint(QStringLiteral("/userinfo")));
     profileRequest.setRawHeader("Authorization", "Bearer " + accessToken.toUtf8());
     QNetworkReply *profileReply = network.get(profileRequest);
-    const QJsonObject profile = co_await jsonReply(profileReply, QStringLiteral("Reading the profile"));
+    const QJsonObject profile =
+        co_await jsonReply(profileReply, QStringLiteral("Reading the profile"));
     if (!profile.value("sub").isString())
         throw AppError(QStringLiteral("The profile has no subject identifier"));
     co_return Credentials{accessToken, profile.toVariantMap()};

@@ -2,9 +2,9 @@
 
 #include "app_error.h"
 #include "async_mutex.h"
-#include "logging.h"
 #include "atomic_file.h"
 #include "json_spans.h"
+#include "logging.h"
 #include "ordered_json.h"
 
 #include <QDateTime>
@@ -21,8 +21,7 @@ AsyncMutex &mutexFor(const QString &path)
 {
     static QHash<QString, AsyncMutex *> mutexes;
     auto *&mutex = mutexes[QDir::cleanPath(path)];
-    if (!mutex)
-        mutex = new AsyncMutex; // lives as long as the process, like the file it guards
+    if (!mutex) mutex = new AsyncMutex; // lives as long as the process, like the file it guards
     return *mutex;
 }
 
@@ -39,16 +38,14 @@ FileContent readFile(const QString &path)
 {
     FileContent content;
     QFile file(path);
-    if (!file.exists())
-        return content;
+    if (!file.exists()) return content;
     if (!file.open(QIODevice::ReadOnly))
         throw AppError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
     content.exists = true;
     content.text = file.readAll();
     const auto elements = JsonSpans::arrayElements(content.text);
     content.isArray = elements.has_value();
-    if (elements)
-        content.elements = *elements;
+    if (elements) content.elements = *elements;
     return content;
 }
 
@@ -56,8 +53,7 @@ void writeElements(const QString &path, const QList<QByteArray> &elements)
 {
     QByteArray json("[");
     for (qsizetype i = 0; i < elements.size(); ++i) {
-        if (i > 0)
-            json.append(',');
+        if (i > 0) json.append(',');
         json.append(elements[i]);
     }
     json.append(']');
@@ -69,12 +65,12 @@ void writeElements(const QString &path, const QList<QByteArray> &elements)
 std::optional<LocalTranscription> parseEntry(QByteArrayView element)
 {
     const QJsonDocument doc = QJsonDocument::fromJson(element.toByteArray());
-    if (!doc.isObject())
-        return std::nullopt;
+    if (!doc.isObject()) return std::nullopt;
     try {
         return LocalTranscription::fromJson(doc.object());
     } catch (const AppError &e) {
-        qCWarning(lcStore).noquote() << "⚠️ Skipping a stored transcription that cannot be read:" << e.message();
+        qCWarning(lcStore).noquote()
+            << "⚠️ Skipping a stored transcription that cannot be read:" << e.message();
         return std::nullopt;
     }
 }
@@ -82,26 +78,34 @@ std::optional<LocalTranscription> parseEntry(QByteArrayView element)
 QString tokenOf(QByteArrayView element)
 {
     const auto value = JsonSpans::memberValue(element, QStringLiteral("token"));
-    return value ? QJsonDocument::fromJson("[" + value->toByteArray() + "]").array().at(0).toString() : QString();
+    return value
+               ? QJsonDocument::fromJson("[" + value->toByteArray() + "]").array().at(0).toString()
+               : QString();
 }
 
 } // namespace
 
-LocalTranscriptionStore::LocalTranscriptionStore(QString documentsDir) : m_documentsDir(std::move(documentsDir)) {}
+LocalTranscriptionStore::LocalTranscriptionStore(QString documentsDir)
+    : m_documentsDir(std::move(documentsDir))
+{
+}
 
 bool LocalTranscriptionStore::isBareFileName(const QString &name)
 {
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-           && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
+           !name.contains(QChar(0));
 }
 
 QString LocalTranscriptionStore::wavFilePath(const LocalTranscription &entry) const
 {
-    return isBareFileName(entry.wavPath) ? m_documentsDir + QLatin1Char('/') + entry.wavPath : QString();
+    return isBareFileName(entry.wavPath) ? m_documentsDir + QLatin1Char('/') + entry.wavPath
+                                         : QString();
 }
 
-QCoro::Task<> LocalTranscriptionStore::append(qint64 durationSeconds, QString token, QList<TokenItem> tokens,
-                                              QString transcript, QString wavPath)
+QCoro::Task<> LocalTranscriptionStore::append(qint64 durationSeconds, QString token,
+                                              QList<TokenItem> tokens, QString transcript,
+                                              QString wavPath)
 {
     const auto guard = co_await mutexFor(filePath()).lock();
     if (!QDir().mkpath(storeDir()))
@@ -109,11 +113,13 @@ QCoro::Task<> LocalTranscriptionStore::append(qint64 durationSeconds, QString to
 
     FileContent content = readFile(filePath());
     if (content.exists && !content.isArray) {
-        const QString backup = filePath() + QStringLiteral(".corrupt-")
-                               + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+        const QString backup =
+            filePath() + QStringLiteral(".corrupt-") +
+            QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
         if (!QFile::rename(filePath(), backup))
             throw AppError(QStringLiteral("Cannot move the damaged %1 aside").arg(filePath()));
-        qCWarning(lcStore).noquote() << "⚠️ The transcription file was not a list; kept it as" << backup;
+        qCWarning(lcStore).noquote()
+            << "⚠️ The transcription file was not a list; kept it as" << backup;
         content = FileContent{};
     }
 
@@ -144,8 +150,7 @@ QCoro::Task<QList<LocalTranscription>> LocalTranscriptionStore::loadAll()
         throw AppError(QStringLiteral("%1 is not a list of transcriptions").arg(filePath()));
     QList<LocalTranscription> entries;
     for (const QByteArrayView element : content.elements)
-        if (auto entry = parseEntry(element))
-            entries.append(std::move(*entry));
+        if (auto entry = parseEntry(element)) entries.append(std::move(*entry));
     co_return entries;
 }
 
@@ -157,13 +162,13 @@ QCoro::Task<> LocalTranscriptionStore::remove(LocalTranscription entry)
         if (content.exists && content.isArray) {
             QList<QByteArray> kept;
             for (const QByteArrayView element : content.elements)
-                if (tokenOf(element) != entry.token)
-                    kept.append(element.toByteArray());
+                if (tokenOf(element) != entry.token) kept.append(element.toByteArray());
             writeElements(filePath(), kept);
         }
         const QString wav = wavFilePath(entry);
         if (wav.isEmpty())
-            qCWarning(lcStore).noquote() << "⚠️ Not deleting a recording outside the documents folder:" << entry.wavPath;
+            qCWarning(lcStore).noquote()
+                << "⚠️ Not deleting a recording outside the documents folder:" << entry.wavPath;
         else
             QFile::remove(wav);
     } catch (const std::exception &e) {
@@ -175,8 +180,7 @@ QCoro::Task<> LocalTranscriptionStore::rename(QString token, QString name)
 {
     const auto guard = co_await mutexFor(filePath()).lock();
     const FileContent content = readFile(filePath());
-    if (!content.exists)
-        co_return;
+    if (!content.exists) co_return;
     if (!content.isArray)
         throw AppError(QStringLiteral("%1 is not a list of transcriptions").arg(filePath()));
     QList<QByteArray> elements;
@@ -197,8 +201,7 @@ QCoro::Task<> LocalTranscriptionStore::rename(QString token, QString name)
                 renamed.addRaw(key, JsonSpans::memberValue(element, key)->toByteArray());
             }
         }
-        if (!hadName)
-            renamed.add(QStringLiteral("name"), name);
+        if (!hadName) renamed.add(QStringLiteral("name"), name);
         elements.append(renamed.toJson());
     }
     writeElements(filePath(), elements);

@@ -23,8 +23,8 @@ public:
     QString storeDir() const { return m_documentsDir + QStringLiteral("/vellora"); }
     QString filePath() const { return storeDir() + QStringLiteral("/transcripts.json"); }
 
-    QCoro::Task<> append(qint64 durationSeconds, QString token, QList<TokenItem> tokens, QString transcript,
-                         QString wavPath);
+    QCoro::Task<> append(qint64 durationSeconds, QString token, QList<TokenItem> tokens,
+                         QString transcript, QString wavPath);
     QCoro::Task<QList<LocalTranscription>> loadAll();
     // Removes every entry with the entry's token and its WAV file; never fails.
     QCoro::Task<> remove(LocalTranscription entry);

@@ -1,7 +1,7 @@
 #include "recording_finalizer.h"
 
-#include "logging.h"
 #include "local_transcription_store.h"
+#include "logging.h"
 #include "soniox_realtime_service.h"
 
 namespace {
@@ -15,8 +15,9 @@ QCoro::Task<> uploadQuietly(SonioxRealtimeService *service, QString path, qint64
 }
 } // namespace
 
-QCoro::Task<std::vector<QCoro::Task<>>> finalizeRecording(SonioxRealtimeService &service, LocalTranscriptionStore &store,
-                                                    qint64 sessionSeconds, QString transcript)
+QCoro::Task<std::vector<QCoro::Task<>>> finalizeRecording(SonioxRealtimeService &service,
+                                                          LocalTranscriptionStore &store,
+                                                          qint64 sessionSeconds, QString transcript)
 {
     std::vector<QCoro::Task<>> reports;
     try {
@@ -24,7 +25,8 @@ QCoro::Task<std::vector<QCoro::Task<>>> finalizeRecording(SonioxRealtimeService 
         if (path) {
             reports.push_back(service.notifyBackendSessionComplete(sessionSeconds));
             reports.push_back(uploadQuietly(&service, *path, sessionSeconds));
-            co_await store.append(sessionSeconds, service.sessionKey().value_or(QString()), service.tokens(), transcript,
+            co_await store.append(sessionSeconds, service.sessionKey().value_or(QString()),
+                                  service.tokens(), transcript,
                                   path->mid(path->lastIndexOf(QLatin1Char('/')) + 1));
         }
         service.clearSession();

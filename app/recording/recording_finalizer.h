@@ -2,8 +2,8 @@
 
 #include "vellora_app_export.h"
 
-#include <vector>
 #include <QString>
+#include <vector>
 
 #include <qcorotask.h>
 
@@ -16,6 +16,6 @@ class LocalTranscriptionStore;
 // "Finalize error: ..." and ends the saving there.
 //
 // Returns the two background reports, already running: callers that outlive them may await them.
-VELLORA_APP_EXPORT QCoro::Task<std::vector<QCoro::Task<>>> finalizeRecording(SonioxRealtimeService &service,
-                                                                       LocalTranscriptionStore &store,
-                                                                       qint64 sessionSeconds, QString transcript);
+VELLORA_APP_EXPORT QCoro::Task<std::vector<QCoro::Task<>>>
+finalizeRecording(SonioxRealtimeService &service, LocalTranscriptionStore &store,
+                  qint64 sessionSeconds, QString transcript);

@@ -43,8 +43,7 @@ SonioxRealtimeService &RecordingManager::service()
 
 QString RecordingManager::toggleText() const
 {
-    if (isBusy())
-        return QStringLiteral("Processing...");
+    if (isBusy()) return QStringLiteral("Processing...");
     return isRecording() ? QStringLiteral("Stop Recording") : QStringLiteral("Start Recording");
 }
 
@@ -57,8 +56,7 @@ QString RecordingManager::elapsedText() const
 
 void RecordingManager::setState(State state)
 {
-    if (state == m_state)
-        return;
+    if (state == m_state) return;
     m_state = state;
     emit stateChanged();
     emit transcriptChanged(); // canClear depends on it
@@ -66,16 +64,14 @@ void RecordingManager::setState(State state)
 
 void RecordingManager::setBusy(bool busy)
 {
-    if (busy == m_busy)
-        return;
+    if (busy == m_busy) return;
     m_busy = busy;
     emit stateChanged();
 }
 
 void RecordingManager::setSaving(bool saving)
 {
-    if (saving == m_saving)
-        return;
+    if (saving == m_saving) return;
     m_saving = saving;
     emit stateChanged();
 }
@@ -109,7 +105,8 @@ void RecordingManager::subscribeToTranscript()
 void RecordingManager::subscribeToLevel()
 {
     m_timer.start();
-    m_levelSubscription = connect(&service(), &SonioxRealtimeService::amplitudeStream, this, &RecordingManager::setLevel);
+    m_levelSubscription = connect(&service(), &SonioxRealtimeService::amplitudeStream, this,
+                                  &RecordingManager::setLevel);
 }
 
 void RecordingManager::unsubscribe()
@@ -135,8 +132,7 @@ QCoro::Task<> RecordingManager::toggle()
 QCoro::Task<> RecordingManager::start()
 {
     const auto &user = m_context.session().user();
-    if (!canToggle() || isRecording() || !user || !m_context.session().isSignedIn())
-        co_return;
+    if (!canToggle() || isRecording() || !user || !m_context.session().isSignedIn()) co_return;
     QPointer<RecordingManager> self(this);
     const QString sub = user->sub;
     Preferences &preferences = m_context.preferences();
@@ -146,26 +142,25 @@ QCoro::Task<> RecordingManager::start()
     m_sessionSeconds = 0;
     try {
         co_await preferences.load();
-        co_await service().start(sub, preferences.showLanguageMarkers(), preferences.showSpeakerMarkers(),
-                                 preferences.selectedLanguageCodes(), !preferences.autoSaveTranscript());
-        if (!self)
-            co_return;
+        co_await service().start(
+            sub, preferences.showLanguageMarkers(), preferences.showSpeakerMarkers(),
+            preferences.selectedLanguageCodes(), !preferences.autoSaveTranscript());
+        if (!self) co_return;
         setElapsed(0);
         subscribeToLevel();
         setState(Recording);
         setBusy(false);
     } catch (const AppError &e) {
-        if (!self)
-            co_return;
+        if (!self) co_return;
         setBusy(false);
-        m_context.notifier().toast(QStringLiteral("Could not start recording: ") + e.description(), true);
+        m_context.notifier().toast(QStringLiteral("Could not start recording: ") + e.description(),
+                                   true);
     }
 }
 
 QCoro::Task<> RecordingManager::stop()
 {
-    if (!isRecording() || m_busy)
-        co_return;
+    if (!isRecording() || m_busy) co_return;
     QPointer<RecordingManager> self(this);
     setLevel(0);
     setBusy(true);
@@ -173,8 +168,7 @@ QCoro::Task<> RecordingManager::stop()
     const qint64 segment = m_elapsed - m_sessionSeconds;
     m_sessionSeconds = m_elapsed;
     co_await service().stop(segment);
-    if (!self)
-        co_return;
+    if (!self) co_return;
     unsubscribe();
     m_timer.stop();
     // The stop's own publication (the text it made final) is still queued: take it now, so the
@@ -182,8 +176,7 @@ QCoro::Task<> RecordingManager::stop()
     setTranscript(service().finalText());
     if (m_context.preferences().autoSaveTranscript()) {
         co_await save();
-        if (!self)
-            co_return;
+        if (!self) co_return;
     } else {
         setState(PendingSave);
     }
@@ -192,17 +185,15 @@ QCoro::Task<> RecordingManager::stop()
 
 QCoro::Task<> RecordingManager::save()
 {
-    if (m_saving)
-        co_return;
+    if (m_saving) co_return;
     QPointer<RecordingManager> self(this);
     Notifier &notifier = m_context.notifier();
     notifier.toast(QStringLiteral("Saving transcription..."));
     setState(Idle);
     setSaving(true);
-    std::vector<QCoro::Task<>> reports =
-        co_await finalizeRecording(service(), m_context.localStore(), m_sessionSeconds, m_transcript);
-    if (!self)
-        co_return;
+    std::vector<QCoro::Task<>> reports = co_await finalizeRecording(
+        service(), m_context.localStore(), m_sessionSeconds, m_transcript);
+    if (!self) co_return;
     for (QCoro::Task<> &report : reports)
         m_reports.push_back(std::move(report));
     setSaving(false);
@@ -211,28 +202,25 @@ QCoro::Task<> RecordingManager::save()
 
 QCoro::Task<> RecordingManager::continueRecording()
 {
-    if (m_state != PendingSave || isBusy())
-        co_return;
+    if (m_state != PendingSave || isBusy()) co_return;
     QPointer<RecordingManager> self(this);
     Preferences &preferences = m_context.preferences();
     try {
         subscribeToTranscript();
-        co_await service().continueRecording(preferences.showLanguageMarkers(), preferences.showSpeakerMarkers(),
+        co_await service().continueRecording(preferences.showLanguageMarkers(),
+                                             preferences.showSpeakerMarkers(),
                                              preferences.selectedLanguageCodes());
-        if (!self)
-            co_return;
+        if (!self) co_return;
         subscribeToLevel();
         setState(Recording);
     } catch (const AppError &) {
-        if (self)
-            m_context.notifier().toast(QStringLiteral("Could not continue recording"), true);
+        if (self) m_context.notifier().toast(QStringLiteral("Could not continue recording"), true);
     }
 }
 
 void RecordingManager::discard()
 {
-    if (m_state != PendingSave)
-        return;
+    if (m_state != PendingSave) return;
     service().clearSession();
     setTranscript(QString());
     resetSegmentClock();
@@ -241,8 +229,7 @@ void RecordingManager::discard()
 
 void RecordingManager::clear()
 {
-    if (isRecording() || isBusy())
-        return;
+    if (isRecording() || isBusy()) return;
     service().clearSession();
     setTranscript(QString());
     resetSegmentClock();
@@ -259,24 +246,19 @@ QCoro::Task<> RecordingManager::finishInFlightWork()
 {
     QPointer<RecordingManager> self(this);
     co_await waitWhileBusy(); // a start or stop under way ends first
-    if (!self)
-        co_return;
+    if (!self) co_return;
     if (isRecording()) {
         qCInfo(lcDashboard) << "🛑 Stopping the recording before leaving";
         co_await stop(); // with auto-save off this leaves it pending: saved just below
-        if (self)
-            co_await waitWhileBusy();
+        if (self) co_await waitWhileBusy();
     }
-    if (self && m_state == PendingSave)
-        co_await save();
-    if (!self)
-        co_return;
+    if (self && m_state == PendingSave) co_await save();
+    if (!self) co_return;
     std::vector<QCoro::Task<>> reports = std::move(m_reports);
     m_reports.clear();
     for (QCoro::Task<> &report : reports)
         co_await report;
-    if (!self)
-        co_return;
+    if (!self) co_return;
     unsubscribe();
     m_timer.stop();
     setTranscript(QString());

@@ -13,7 +13,8 @@
 
 SonioxRealtimeService::SonioxRealtimeService(Dependencies dependencies, QObject *parent)
     : QObject(parent), m_api(dependencies.api), m_preferences(dependencies.preferences),
-      m_speechUrl(std::move(dependencies.speechUrl)), m_documentsDir(std::move(dependencies.documentsDir)),
+      m_speechUrl(std::move(dependencies.speechUrl)),
+      m_documentsDir(std::move(dependencies.documentsDir)),
       m_stream(new SpeechStream(std::move(dependencies.recorder), this)), m_reporter(*m_api)
 {
     connect(m_stream, &SpeechStream::textFrame, this, &SonioxRealtimeService::_handleSonioxMessage);
@@ -37,16 +38,16 @@ const QByteArray &SonioxRealtimeService::pcmBuffer() const
 
 void SonioxRealtimeService::publishTranscript(const QString &text)
 {
-    if (m_disposed)
-        return;
-    QMetaObject::invokeMethod(this, [this, text] { emit transcriptStream(text); }, Qt::QueuedConnection);
+    if (m_disposed) return;
+    QMetaObject::invokeMethod(
+        this, [this, text] { emit transcriptStream(text); }, Qt::QueuedConnection);
 }
 
 void SonioxRealtimeService::publishAmplitude(double level)
 {
-    if (m_disposed)
-        return;
-    QMetaObject::invokeMethod(this, [this, level] { emit amplitudeStream(level); }, Qt::QueuedConnection);
+    if (m_disposed) return;
+    QMetaObject::invokeMethod(
+        this, [this, level] { emit amplitudeStream(level); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<QStringList> SonioxRealtimeService::readVocabularyTerms()
@@ -60,38 +61,37 @@ QCoro::Task<QStringList> SonioxRealtimeService::readVocabularyTerms()
     QStringList terms;
     for (const QString &piece : context.value_or(QString()).split(QLatin1Char(','))) {
         const QString term = piece.trimmed();
-        if (!term.isEmpty())
-            terms << term;
+        if (!term.isEmpty()) terms << term;
     }
     co_return terms;
 }
 
 QCoro::Task<> SonioxRealtimeService::start(QString authID, bool enableLanguageIdentification,
-                                           bool enableSpeakerDiarization, QStringList languageHints, bool isNotSaved)
+                                           bool enableSpeakerDiarization, QStringList languageHints,
+                                           bool isNotSaved)
 {
-    if (isRecording())
-        co_return;
+    if (isRecording()) co_return;
     QPointer<SonioxRealtimeService> self(this);
     const QStringList terms = co_await readVocabularyTerms();
-    if (!self)
-        co_return;
+    if (!self) co_return;
 
     resetRecording(authID);
     allTokens.reset(); // captured again by the next stop or read
     const QString key = co_await m_api->desktopKey(authID, isNotSaved);
-    if (!self)
-        co_return;
+    if (!self) co_return;
     m_reporter.setRecording(key, authID);
-    co_await connectSession(enableLanguageIdentification, enableSpeakerDiarization, languageHints, key, terms);
+    co_await connectSession(enableLanguageIdentification, enableSpeakerDiarization, languageHints,
+                            key, terms);
 }
 
-QCoro::Task<> SonioxRealtimeService::connectSession(bool enableLanguageIdentification, bool enableSpeakerDiarization,
-                                                    QStringList languageHints, QString apiKey, QStringList terms)
+QCoro::Task<> SonioxRealtimeService::connectSession(bool enableLanguageIdentification,
+                                                    bool enableSpeakerDiarization,
+                                                    QStringList languageHints, QString apiKey,
+                                                    QStringList terms)
 {
     auto config = [&](bool withKey) {
         OrderedJsonObject object;
-        if (withKey)
-            object.add(QStringLiteral("api_key"), apiKey);
+        if (withKey) object.add(QStringLiteral("api_key"), apiKey);
         object.add(QStringLiteral("model"), QStringLiteral("stt-rt-preview"))
             .add(QStringLiteral("audio_format"), QStringLiteral("s16le"))
             .add(QStringLiteral("num_channels"), 1)
@@ -99,7 +99,8 @@ QCoro::Task<> SonioxRealtimeService::connectSession(bool enableLanguageIdentific
             .add(QStringLiteral("enable_language_identification"), enableLanguageIdentification)
             .add(QStringLiteral("enable_speaker_diarization"), enableSpeakerDiarization)
             .add(QStringLiteral("language_hints"), QJsonArray::fromStringList(languageHints))
-            .add(QStringLiteral("context"), QJsonObject{{"terms", QJsonArray::fromStringList(terms)}});
+            .add(QStringLiteral("context"),
+                 QJsonObject{{"terms", QJsonArray::fromStringList(terms)}});
         return object.toJson();
     };
     qCInfo(lcSoniox).noquote() << "📤 Sending config: " + QString::fromUtf8(config(false));
@@ -112,30 +113,25 @@ void SonioxRealtimeService::_handleSonioxMessage(const QString &frame)
     const TranscriptAssembler::Update update = m_assembler.apply(frame);
     for (const QByteArray &copy : update.finalTokenCopies)
         m_reporter.reportFinalToken(QString::fromUtf8(copy));
-    if (update.changed)
-        publishTranscript(m_assembler.text());
+    if (update.changed) publishTranscript(m_assembler.text());
 }
 
 QList<TokenItem> SonioxRealtimeService::tokens()
 {
-    if (!allTokens)
-        allTokens = m_assembler.allTokens();
+    if (!allTokens) allTokens = m_assembler.allTokens();
     return *allTokens;
 }
 
 QCoro::Task<> SonioxRealtimeService::stop(qint64 durationSeconds)
 {
-    if (!isRecording())
-        co_return;
+    if (!isRecording()) co_return;
     m_stream->stop();
     allTokens = m_assembler.allTokens();
     bool textChanged = false;
     const QList<TokenItem> nonFinal = m_assembler.makeEverythingFinal(&textChanged);
-    if (textChanged)
-        publishTranscript(m_assembler.finalText());
+    if (textChanged) publishTranscript(m_assembler.finalText());
     m_reporter.reportNonFinalTokens(nonFinal);
-    if (durationSeconds > 0)
-        m_reporter.reportDuration(durationSeconds);
+    if (durationSeconds > 0) m_reporter.reportDuration(durationSeconds);
     publishAmplitude(0.0);
 }
 
@@ -173,20 +169,19 @@ QCoro::Task<> SonioxRealtimeService::notifyBackendSessionComplete(qint64 duratio
     return m_reporter.reportComplete(durationSeconds);
 }
 
-QCoro::Task<> SonioxRealtimeService::continueRecording(bool enableLanguageIdentification, bool enableSpeakerDiarization,
+QCoro::Task<> SonioxRealtimeService::continueRecording(bool enableLanguageIdentification,
+                                                       bool enableSpeakerDiarization,
                                                        QStringList languageHints)
 {
-    if (isRecording())
-        co_return;
+    if (isRecording()) co_return;
     if (!m_reporter.isNamed())
         throw AppError(QStringLiteral("No session to continue. Call start() first."));
     QPointer<SonioxRealtimeService> self(this);
     const QStringList terms = co_await readVocabularyTerms();
-    if (!self)
-        co_return;
+    if (!self) co_return;
     m_assembler.beginContinuation();
     const QString key = co_await m_api->continueKey(*m_reporter.authID(), *m_reporter.key());
-    if (!self)
-        co_return;
-    co_await connectSession(enableLanguageIdentification, enableSpeakerDiarization, languageHints, key, terms);
+    if (!self) co_return;
+    co_await connectSession(enableLanguageIdentification, enableSpeakerDiarization, languageHints,
+                            key, terms);
 }

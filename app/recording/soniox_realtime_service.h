@@ -40,8 +40,8 @@ public:
     explicit SonioxRealtimeService(Dependencies dependencies, QObject *parent = nullptr);
     ~SonioxRealtimeService() override;
 
-    QCoro::Task<> start(QString authID, bool enableLanguageIdentification, bool enableSpeakerDiarization,
-                        QStringList languageHints, bool isNotSaved);
+    QCoro::Task<> start(QString authID, bool enableLanguageIdentification,
+                        bool enableSpeakerDiarization, QStringList languageHints, bool isNotSaved);
     QCoro::Task<> stop(qint64 durationSeconds);
     void clearSession();
     QCoro::Task<> dispose();
@@ -56,8 +56,8 @@ public:
 
     // Reporting to the backend and continuing a stopped recording.
     QCoro::Task<> notifyBackendSessionComplete(qint64 durationSeconds);
-    QCoro::Task<> continueRecording(bool enableLanguageIdentification, bool enableSpeakerDiarization,
-                                    QStringList languageHints);
+    QCoro::Task<> continueRecording(bool enableLanguageIdentification,
+                                    bool enableSpeakerDiarization, QStringList languageHints);
 
     bool isRecording() const;
     const std::optional<QString> &sessionKey() const { return m_reporter.key(); }

@@ -42,7 +42,8 @@ void SpeechConnection::flush()
         // Nothing can be sent on a connection that is gone; a close then needs no handshake.
         if (m_closeRequested && m_socket.state() == QAbstractSocket::UnconnectedState)
             m_pending.clear();
-        else if (m_closeRequested && m_socket.state() != QAbstractSocket::UnconnectedState && m_pending.isEmpty())
+        else if (m_closeRequested && m_socket.state() != QAbstractSocket::UnconnectedState &&
+                 m_pending.isEmpty())
             m_socket.abort();
         return;
     }
@@ -53,6 +54,5 @@ void SpeechConnection::flush()
         else
             m_socket.sendBinaryMessage(std::get<QByteArray>(frame));
     }
-    if (m_closeRequested)
-        m_socket.close();
+    if (m_closeRequested) m_socket.close();
 }

@@ -10,9 +10,11 @@
 SpeechStream::SpeechStream(std::unique_ptr<AudioRecorder> recorder, QObject *parent)
     : QObject(parent), m_recorder(std::move(recorder))
 {
-    connect(m_recorder.get(), &AudioRecorder::streamDone, this, [] { qCInfo(lcSoniox).noquote() << "🎙️ Mic stream done"; });
-    connect(m_recorder.get(), &AudioRecorder::streamError, this,
-            [](const QString &error) { qCWarning(lcSoniox).noquote() << "❌ Mic stream error: " + error; });
+    connect(m_recorder.get(), &AudioRecorder::streamDone, this,
+            [] { qCInfo(lcSoniox).noquote() << "🎙️ Mic stream done"; });
+    connect(m_recorder.get(), &AudioRecorder::streamError, this, [](const QString &error) {
+        qCWarning(lcSoniox).noquote() << "❌ Mic stream error: " + error;
+    });
 }
 
 SpeechStream::~SpeechStream()
@@ -30,23 +32,23 @@ QCoro::Task<> SpeechStream::open(QUrl url, QByteArray config)
     qCInfo(lcSoniox).noquote() << "🌐 WebSocket connected";
     connection->sendText(QString::fromUtf8(config));
 
-    connect(connection, &SpeechConnection::textFrame, this, [this, connection](const QString &frame) {
-        if (connection == m_connection)
-            emit textFrame(frame);
-    });
+    connect(connection, &SpeechConnection::textFrame, this,
+            [this, connection](const QString &frame) {
+                if (connection == m_connection) emit textFrame(frame);
+            });
     connect(connection, &SpeechConnection::failed, this, [this](const QString &description) {
         qCWarning(lcSoniox).noquote() << "❌ WebSocket error: " + description;
         emit failed(description);
     });
-    connect(connection, &SpeechConnection::closed, this, [] { qCInfo(lcSoniox).noquote() << "🔌 WebSocket closed"; });
+    connect(connection, &SpeechConnection::closed, this,
+            [] { qCInfo(lcSoniox).noquote() << "🔌 WebSocket closed"; });
 
     try {
         if (!co_await m_recorder->hasPermission()) {
             qCWarning(lcSoniox).noquote() << "❌ No microphone permission!";
             throw AppError(QStringLiteral("Microphone permission not granted"));
         }
-        if (!self)
-            co_return;
+        if (!self) co_return;
         qCInfo(lcSoniox).noquote() << "🎙️ Microphone permission OK";
         co_await m_recorder->start(RecordConfig{});
     } catch (...) {
@@ -58,31 +60,29 @@ QCoro::Task<> SpeechStream::open(QUrl url, QByteArray config)
         }
         throw;
     }
-    if (!self)
-        co_return;
+    if (!self) co_return;
     qCInfo(lcSoniox).noquote() << "🎙️ Audio stream started";
     m_recorder->setAmplitudeInterval(100);
-    m_levelSubscription = connect(m_recorder.get(), &AudioRecorder::amplitude, this,
-                                  [this](double dbfs) { emit level(std::clamp((dbfs + 60.0) / 60.0, 0.0, 1.0)); });
-    m_audioSubscription = connect(m_recorder.get(), &AudioRecorder::audioChunk, this, &SpeechStream::onAudioChunk);
+    m_levelSubscription =
+        connect(m_recorder.get(), &AudioRecorder::amplitude, this,
+                [this](double dbfs) { emit level(std::clamp((dbfs + 60.0) / 60.0, 0.0, 1.0)); });
+    m_audioSubscription =
+        connect(m_recorder.get(), &AudioRecorder::audioChunk, this, &SpeechStream::onAudioChunk);
     qCInfo(lcSoniox).noquote() << "✅ All setup complete";
 }
 
 void SpeechStream::onAudioChunk(const QByteArray &chunk)
 {
-    if (chunk.isEmpty())
-        return;
+    if (chunk.isEmpty()) return;
     qCDebug(lcSoniox).noquote() << "🎵 Audio chunk: " + QString::number(chunk.size()) + " bytes";
     m_pcm.append(chunk);
-    if (m_connection)
-        m_connection->sendBinary(chunk);
+    if (m_connection) m_connection->sendBinary(chunk);
 }
 
 void SpeechStream::stop()
 {
     SpeechConnection *connection = m_connection;
-    if (!connection)
-        return;
+    if (!connection) return;
     m_recorder->stop(); // not waited for
     disconnect(m_audioSubscription);
     disconnect(m_levelSubscription);

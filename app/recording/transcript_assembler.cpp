@@ -46,25 +46,25 @@ QByteArray reportedCopy(QByteArrayView raw, qint64 start, qint64 end)
             copy.addRaw(key, JsonSpans::memberValue(raw, key)->toByteArray());
         }
     }
-    if (!hasStart)
-        copy.add(QStringLiteral("start_ms"), start);
-    if (!hasEnd)
-        copy.add(QStringLiteral("end_ms"), end);
+    if (!hasStart) copy.add(QStringLiteral("start_ms"), start);
+    if (!hasEnd) copy.add(QStringLiteral("end_ms"), end);
     return copy.toJson();
 }
 
 } // namespace
 
-QString TranscriptAssembler::maybeInsertHeader(const std::optional<QString> &speaker, const std::optional<QString> &language)
+QString TranscriptAssembler::maybeInsertHeader(const std::optional<QString> &speaker,
+                                               const std::optional<QString> &language)
 {
-    if (speaker == m_lastSpeaker && language == m_lastLanguage)
-        return {};
+    if (speaker == m_lastSpeaker && language == m_lastLanguage) return {};
     m_lastSpeaker = speaker;
     m_lastLanguage = language;
     const QString label = languageLabel(language);
     const QString header = label.isEmpty() ? speakerLabel(speaker) + QStringLiteral(":")
-                                           : speakerLabel(speaker) + QStringLiteral(" [") + label + QStringLiteral("]:");
-    return m_finalText.isEmpty() ? header + QStringLiteral(" ") : QStringLiteral("\n\n") + header + QStringLiteral(" ");
+                                           : speakerLabel(speaker) + QStringLiteral(" [") + label +
+                                                 QStringLiteral("]:");
+    return m_finalText.isEmpty() ? header + QStringLiteral(" ")
+                                 : QStringLiteral("\n\n") + header + QStringLiteral(" ");
 }
 
 TranscriptAssembler::Update TranscriptAssembler::apply(const QString &frame)
@@ -78,7 +78,8 @@ TranscriptAssembler::Update TranscriptAssembler::apply(const QString &frame)
         return {};
     }
     const QJsonObject message = doc.object();
-    if (message.contains(QLatin1String("error_code")) && !message.value(QLatin1String("error_code")).isNull())
+    if (message.contains(QLatin1String("error_code")) &&
+        !message.value(QLatin1String("error_code")).isNull())
         return {};
 
     const QJsonArray tokens = message.value(QLatin1String("tokens")).toArray();
@@ -97,7 +98,9 @@ TranscriptAssembler::Update TranscriptAssembler::apply(const QString &frame)
     QString partialBuffer;
     for (qsizetype i = 0; i < tokens.size(); ++i) {
         const QJsonObject token = tokens[i].toObject();
-        qCDebug(lcSoniox).noquote() << "   token:" << QString::fromUtf8(QJsonDocument(token).toJson(QJsonDocument::Compact));
+        qCDebug(lcSoniox).noquote()
+            << "   token:"
+            << QString::fromUtf8(QJsonDocument(token).toJson(QJsonDocument::Compact));
         const QString text = token.value(QLatin1String("text")).toString();
         const qint64 start = integerOr0(token.value(QLatin1String("start_ms"))) + m_timeOffsetMs;
         const qint64 end = integerOr0(token.value(QLatin1String("end_ms"))) + m_timeOffsetMs;
@@ -113,7 +116,8 @@ TranscriptAssembler::Update TranscriptAssembler::apply(const QString &frame)
         m_partialTokens.clear();
         m_finalTokens.append(item);
         m_finalText += maybeInsertHeader(item.speaker, item.language) + text;
-        update.finalTokenCopies.append(reportedCopy(i < rawTokens.size() ? rawTokens[i] : QByteArrayView(), start, end));
+        update.finalTokenCopies.append(
+            reportedCopy(i < rawTokens.size() ? rawTokens[i] : QByteArrayView(), start, end));
     }
     m_partialText = partialBuffer;
     return update;
@@ -121,8 +125,7 @@ TranscriptAssembler::Update TranscriptAssembler::apply(const QString &frame)
 
 QList<TokenItem> TranscriptAssembler::makeEverythingFinal(bool *textChanged)
 {
-    if (textChanged)
-        *textChanged = !m_partialText.isEmpty();
+    if (textChanged) *textChanged = !m_partialText.isEmpty();
     m_finalText += m_partialText;
     m_partialText.clear();
     const QList<TokenItem> nonFinal = m_partialTokens;
@@ -134,8 +137,7 @@ QList<TokenItem> TranscriptAssembler::makeEverythingFinal(bool *textChanged)
 void TranscriptAssembler::beginContinuation()
 {
     makeEverythingFinal();
-    if (m_finalTokens.isEmpty())
-        return;
+    if (m_finalTokens.isEmpty()) return;
     qint64 lastEnd = 0;
     for (const TokenItem &token : std::as_const(m_finalTokens))
         lastEnd = std::max(lastEnd, token.endMs);

@@ -34,7 +34,8 @@ public:
     QList<TokenItem> allTokens() const { return m_finalTokens + m_partialTokens; }
 
     // The header a final token of this speaker and language starts with ("" when unchanged).
-    QString maybeInsertHeader(const std::optional<QString> &speaker, const std::optional<QString> &language);
+    QString maybeInsertHeader(const std::optional<QString> &speaker,
+                              const std::optional<QString> &language);
 
     // The end of a segment: the non-final text and tokens become final. Returns the tokens that
     // were not final yet; `textChanged` tells whether the transcript grew.

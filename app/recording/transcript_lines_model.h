@@ -22,7 +22,14 @@ public:
     enum Kind { Gap, Plain, Styled };
     Q_ENUM(Kind)
 
-    enum Role { KindRole = Qt::UserRole + 1, TextRole, SpeakerRole, LanguageRole, SpeakerColorRole, LanguageLabelRole };
+    enum Role {
+        KindRole = Qt::UserRole + 1,
+        TextRole,
+        SpeakerRole,
+        LanguageRole,
+        SpeakerColorRole,
+        LanguageLabelRole
+    };
 
     using QAbstractListModel::QAbstractListModel;
 
@@ -53,6 +60,7 @@ private:
 // The colour of a speaker label by its number modulo 5.
 VELLORA_APP_EXPORT QColor _speakerColor(const QString &label);
 // The transcript as shared: headers reduced to the markers that are on ("S1 [EN] Hello").
-VELLORA_APP_EXPORT QString _filteredTranscriptForShare(const QString &transcript, bool speakerMarkers, bool languageMarkers);
+VELLORA_APP_EXPORT QString _filteredTranscriptForShare(const QString &transcript,
+                                                       bool speakerMarkers, bool languageMarkers);
 // "mailto:?body=" + the text encoded as a URI component.
 VELLORA_APP_EXPORT QString emailAddressFor(const QString &body);

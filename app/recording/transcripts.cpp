@@ -15,35 +15,31 @@ QJsonValue nullable(const std::optional<QString> &value)
 
 [[noreturn]] void wrongType(const char *key, const char *expected)
 {
-    throw AppError(QStringLiteral("\"%1\" is not %2").arg(QLatin1String(key), QLatin1String(expected)));
+    throw AppError(
+        QStringLiteral("\"%1\" is not %2").arg(QLatin1String(key), QLatin1String(expected)));
 }
 
 // Optional members: absent or null give the default; any other type is an error.
 std::optional<QString> optionalString(const QJsonObject &json, const char *key)
 {
     const QJsonValue v = json.value(QLatin1String(key));
-    if (v.isUndefined() || v.isNull())
-        return std::nullopt;
-    if (!v.isString())
-        wrongType(key, "a string");
+    if (v.isUndefined() || v.isNull()) return std::nullopt;
+    if (!v.isString()) wrongType(key, "a string");
     return v.toString();
 }
 
 qint64 optionalInteger(const QJsonObject &json, const char *key)
 {
     const QJsonValue v = json.value(QLatin1String(key));
-    if (v.isUndefined() || v.isNull())
-        return 0;
-    if (!v.isDouble() || v.toDouble() != double(v.toInteger()))
-        wrongType(key, "an integer");
+    if (v.isUndefined() || v.isNull()) return 0;
+    if (!v.isDouble() || v.toDouble() != double(v.toInteger())) wrongType(key, "an integer");
     return v.toInteger();
 }
 
 QString requiredString(const QJsonObject &json, const char *key)
 {
     const QJsonValue v = json.value(QLatin1String(key));
-    if (!v.isString())
-        wrongType(key, "a string");
+    if (!v.isString()) wrongType(key, "a string");
     return v.toString();
 }
 
@@ -51,13 +47,19 @@ QString requiredString(const QJsonObject &json, const char *key)
 
 QJsonObject TokenItem::toJson() const
 {
-    return {{"text", text}, {"start_ms", startMs}, {"end_ms", endMs}, {"speaker", nullable(speaker)},
+    return {{"text", text},
+            {"start_ms", startMs},
+            {"end_ms", endMs},
+            {"speaker", nullable(speaker)},
             {"language", nullable(language)}};
 }
 
 QByteArray TokenItem::toJsonText() const
 {
-    return OrderedJsonObject{{"text", text}, {"start_ms", startMs}, {"end_ms", endMs}, {"speaker", nullable(speaker)},
+    return OrderedJsonObject{{"text", text},
+                             {"start_ms", startMs},
+                             {"end_ms", endMs},
+                             {"speaker", nullable(speaker)},
                              {"language", nullable(language)}}
         .toJson();
 }
@@ -76,8 +78,7 @@ TokenItem TokenItem::fromJson(const QJsonObject &json)
 QString LocalTranscription::formatCreated(const QDateTime &created, int microseconds)
 {
     QString text = created.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-    if (microseconds != 0)
-        text += QStringLiteral("%1").arg(microseconds, 3, 10, QLatin1Char('0'));
+    if (microseconds != 0) text += QStringLiteral("%1").arg(microseconds, 3, 10, QLatin1Char('0'));
     return text;
 }
 
@@ -85,8 +86,7 @@ QByteArray LocalTranscription::toJsonText() const
 {
     QByteArray tokenArray("[");
     for (qsizetype i = 0; i < tokens.size(); ++i) {
-        if (i > 0)
-            tokenArray.append(',');
+        if (i > 0) tokenArray.append(',');
         tokenArray.append(tokens[i].toJsonText());
     }
     tokenArray.append(']');
@@ -123,10 +123,8 @@ LocalTranscription LocalTranscription::fromJson(const QJsonObject &json)
         withMillis.replace(match.capturedStart(2), match.capturedLength(2), QString());
     }
     entry.created = QDateTime::fromString(withMillis, Qt::ISODateWithMs);
-    if (!entry.created.isValid())
-        wrongType("created", "a date and time");
-    if (entry.created.timeSpec() != Qt::LocalTime)
-        entry.created = entry.created.toLocalTime();
+    if (!entry.created.isValid()) wrongType("created", "a date and time");
+    if (entry.created.timeSpec() != Qt::LocalTime) entry.created = entry.created.toLocalTime();
 
     const QJsonValue uploaded = json.value(QLatin1String("isUploaded"));
     if (!uploaded.isUndefined() && !uploaded.isNull() && !uploaded.isBool())
@@ -136,11 +134,9 @@ LocalTranscription LocalTranscription::fromJson(const QJsonObject &json)
 
     const QJsonValue tokens = json.value(QLatin1String("tokens"));
     if (!tokens.isUndefined() && !tokens.isNull()) {
-        if (!tokens.isArray())
-            wrongType("tokens", "an array");
+        if (!tokens.isArray()) wrongType("tokens", "an array");
         for (const QJsonValue &t : tokens.toArray()) {
-            if (!t.isObject())
-                wrongType("tokens", "an array of objects");
+            if (!t.isObject()) wrongType("tokens", "an array of objects");
             entry.tokens.append(TokenItem::fromJson(t.toObject()));
         }
     }

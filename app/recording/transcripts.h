@@ -30,11 +30,11 @@ struct VELLORA_APP_EXPORT TokenItem
 // One recording kept on this machine.
 struct VELLORA_APP_EXPORT LocalTranscription
 {
-    QString token;    // the recording's identifier at the backend
-    QString wavPath;  // bare file name of its WAV file in the documents folder
+    QString token;   // the recording's identifier at the backend
+    QString wavPath; // bare file name of its WAV file in the documents folder
     QString transcript;
     qint64 durationSeconds = 0;
-    QDateTime created; // local time
+    QDateTime created;           // local time
     int createdMicroseconds = 0; // the sub-millisecond part, kept from stored entries
     bool isUploaded = false;
     std::optional<QString> name;

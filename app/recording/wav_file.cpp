@@ -45,26 +45,26 @@ QByteArray _buildWavTopLevel(const QByteArray &pcm, int sampleRate, int channels
 
 std::optional<QString> _savePcmAsWavFileIsolate(const WavSaveParams &params)
 {
-    if (params.pcm.size() < kMinimumPcmBytes)
-        return std::nullopt;
+    if (params.pcm.size() < kMinimumPcmBytes) return std::nullopt;
     QString error;
-    if (!writeFileAtomically(params.path,
-                             _buildWavTopLevel(params.pcm, params.sampleRate, params.channels, params.bitsPerSample),
-                             QFileDevice::ReadOwner | QFileDevice::WriteOwner, &error))
+    if (!writeFileAtomically(
+            params.path,
+            _buildWavTopLevel(params.pcm, params.sampleRate, params.channels, params.bitsPerSample),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner, &error))
         throw AppError(QStringLiteral("Cannot write %1: %2").arg(params.path, error));
     return params.path;
 }
 
 QCoro::Task<std::optional<QString>> saveRecordingWav(QByteArray pcm, QString documentsDir)
 {
-    if (pcm.isEmpty())
-        co_return std::nullopt;
+    if (pcm.isEmpty()) co_return std::nullopt;
     if (!QDir().mkpath(documentsDir))
-        throw AppError(QStringLiteral("The documents folder %1 is not available").arg(documentsDir));
+        throw AppError(
+            QStringLiteral("The documents folder %1 is not available").arg(documentsDir));
     WavSaveParams params;
     params.pcm = std::move(pcm);
-    params.path = documentsDir + QStringLiteral("/live_") + QString::number(QDateTime::currentMSecsSinceEpoch())
-                  + QStringLiteral(".wav");
+    params.path = documentsDir + QStringLiteral("/live_") +
+                  QString::number(QDateTime::currentMSecsSinceEpoch()) + QStringLiteral(".wav");
 
     struct Outcome
     {
@@ -80,8 +80,7 @@ QCoro::Task<std::optional<QString>> saveRecordingWav(QByteArray pcm, QString doc
         }
     });
     const Outcome outcome = co_await written;
-    if (!outcome.error.isEmpty())
-        throw AppError(outcome.error);
+    if (!outcome.error.isEmpty()) throw AppError(outcome.error);
     if (outcome.path)
         qCInfo(lcSoniox).noquote() << "WAV saved: " + *outcome.path;
     else

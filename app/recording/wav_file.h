@@ -24,7 +24,8 @@ struct WavSaveParams
 constexpr qsizetype kMinimumPcmBytes = 5000;
 
 // The whole file: the 44-byte PCM header, then the samples unchanged.
-VELLORA_APP_EXPORT QByteArray _buildWavTopLevel(const QByteArray &pcm, int sampleRate, int channels, int bitsPerSample);
+VELLORA_APP_EXPORT QByteArray _buildWavTopLevel(const QByteArray &pcm, int sampleRate, int channels,
+                                                int bitsPerSample);
 
 // Writes the file (replacing any there, flushed to disk); the path, or nullopt when the audio is
 // too short. Throws AppError when the file cannot be written. Runs on a worker thread.
@@ -33,6 +34,7 @@ VELLORA_APP_EXPORT std::optional<QString> _savePcmAsWavFileIsolate(const WavSave
 // The recording's audio as "live_<ms>.wav" in `documentsDir`, written by a background worker with
 // its own copy of the audio. nullopt when the audio is too short; throws AppError when the
 // folder or the file cannot be written.
-VELLORA_APP_EXPORT QCoro::Task<std::optional<QString>> saveRecordingWav(QByteArray pcm, QString documentsDir);
+VELLORA_APP_EXPORT QCoro::Task<std::optional<QString>> saveRecordingWav(QByteArray pcm,
+                                                                        QString documentsDir);
 
 } // namespace wav

@@ -32,10 +32,14 @@ class VELLORA_APP_EXPORT Preferences : public QObject
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(QString themeMode READ themeMode WRITE setThemeMode NOTIFY themeModeChanged)
-    Q_PROPERTY(bool showSpeakerMarkers READ showSpeakerMarkers WRITE setShowSpeakerMarkers NOTIFY showSpeakerMarkersChanged)
-    Q_PROPERTY(bool showLanguageMarkers READ showLanguageMarkers WRITE setShowLanguageMarkers NOTIFY showLanguageMarkersChanged)
-    Q_PROPERTY(bool autoSaveTranscript READ autoSaveTranscript WRITE setAutoSaveTranscript NOTIFY autoSaveTranscriptChanged)
-    Q_PROPERTY(QStringList selectedLanguageCodes READ selectedLanguageCodes WRITE setSelectedLanguageCodes NOTIFY selectedLanguageCodesChanged)
+    Q_PROPERTY(bool showSpeakerMarkers READ showSpeakerMarkers WRITE setShowSpeakerMarkers NOTIFY
+                   showSpeakerMarkersChanged)
+    Q_PROPERTY(bool showLanguageMarkers READ showLanguageMarkers WRITE setShowLanguageMarkers NOTIFY
+                   showLanguageMarkersChanged)
+    Q_PROPERTY(bool autoSaveTranscript READ autoSaveTranscript WRITE setAutoSaveTranscript NOTIFY
+                   autoSaveTranscriptChanged)
+    Q_PROPERTY(QStringList selectedLanguageCodes READ selectedLanguageCodes WRITE
+                   setSelectedLanguageCodes NOTIFY selectedLanguageCodesChanged)
     Q_PROPERTY(bool loaded READ isLoaded NOTIFY loadedChanged)
 public:
     explicit Preferences(SettingsStore &store, QObject *parent = nullptr);

@@ -28,7 +28,8 @@ QString SignedInUser::initials() const
     return getInitials(name.value_or(QString()));
 }
 
-Session::Session(Preferences &preferences, BackendClient &backend, WebAuth &webAuth, QString returnScheme, QObject *parent)
+Session::Session(Preferences &preferences, BackendClient &backend, WebAuth &webAuth,
+                 QString returnScheme, QObject *parent)
     : QObject(parent), m_preferences(preferences), m_backend(backend), m_webAuth(webAuth),
       m_returnScheme(std::move(returnScheme))
 {
@@ -47,16 +48,14 @@ QString Session::expiredMessage()
 
 void Session::setState(State state)
 {
-    if (state == m_state)
-        return;
+    if (state == m_state) return;
     m_state = state;
     emit stateChanged();
 }
 
 void Session::setError(const QString &error)
 {
-    if (error == m_error)
-        return;
+    if (error == m_error) return;
     m_error = error;
     emit errorChanged();
 }
@@ -64,16 +63,14 @@ void Session::setError(const QString &error)
 void Session::setUser(std::optional<SignedInUser> user, const QString &accessToken)
 {
     m_user = std::move(user);
-    if (!accessToken.isEmpty())
-        DebugLog::redact(accessToken);
+    if (!accessToken.isEmpty()) DebugLog::redact(accessToken);
     m_backend.setAccessToken(accessToken);
     emit userChanged();
 }
 
 QCoro::Task<> Session::restore()
 {
-    if (m_restoreStarted)
-        co_return;
+    if (m_restoreStarted) co_return;
     m_restoreStarted = true;
     QPointer<Session> self(this);
     std::optional<StoredSignIn> stored;
@@ -82,8 +79,7 @@ QCoro::Task<> Session::restore()
     } catch (const std::exception &e) {
         qCWarning(lcAuth).noquote() << "Error checking session: " + QString::fromUtf8(e.what());
     }
-    if (!self || m_state != Restoring)
-        co_return;
+    if (!self || m_state != Restoring) co_return;
     if (stored)
         setUser(SignedInUser{stored->sub, stored->name, stored->email, {}}, stored->accessToken);
     setState(stored ? SignedIn : SignedOut);
@@ -91,25 +87,23 @@ QCoro::Task<> Session::restore()
 
 QCoro::Task<> Session::signIn()
 {
-    if (m_state == SigningIn || m_state == SignedIn || m_state == SigningOut)
-        co_return;
+    if (m_state == SigningIn || m_state == SignedIn || m_state == SigningOut) co_return;
     QPointer<Session> self(this);
     setError(QString());
     setState(SigningIn);
     try {
         const Credentials credentials = co_await m_webAuth.login(m_returnScheme);
         const QString sub = credentials.profile.value(QStringLiteral("sub")).toString();
-        SignedInUser user{sub, claim(credentials.profile, "name"), claim(credentials.profile, "email"), credentials.profile};
+        SignedInUser user{sub, claim(credentials.profile, "name"),
+                          claim(credentials.profile, "email"), credentials.profile};
         const StoredSignIn stored{credentials.accessToken, sub, user.name, user.email};
         co_await m_preferences.writeSignIn(stored);
-        if (!self)
-            co_return;
+        if (!self) co_return;
         setUser(std::move(user), credentials.accessToken);
         qCInfo(lcAuth) << "✅ Signed in";
         setState(SignedIn);
     } catch (const AppError &e) {
-        if (!self)
-            co_return;
+        if (!self) co_return;
         setError(e.description());
         setState(SignedOut);
     }
@@ -117,8 +111,7 @@ QCoro::Task<> Session::signIn()
 
 void Session::cancelSignIn()
 {
-    if (m_state == SigningIn)
-        m_webAuth.cancel();
+    if (m_state == SigningIn) m_webAuth.cancel();
 }
 
 QCoro::Task<> Session::runSignOutSteps()
@@ -136,28 +129,24 @@ QCoro::Task<> Session::forget()
 {
     QPointer<Session> self(this);
     co_await m_preferences.clearSignIn();
-    if (!self)
-        co_return;
+    if (!self) co_return;
     setUser(std::nullopt, QString());
     setState(SignedOut);
 }
 
 QCoro::Task<> Session::signOut()
 {
-    if (m_state != SignedIn)
-        co_return;
+    if (m_state != SignedIn) co_return;
     QPointer<Session> self(this);
     setState(SigningOut);
     co_await runSignOutSteps();
-    if (!self)
-        co_return;
+    if (!self) co_return;
     try {
         co_await m_webAuth.logout(m_returnScheme);
     } catch (const std::exception &e) {
         qCWarning(lcAuth).noquote() << "Logout error: " + QString::fromUtf8(e.what());
     }
-    if (self)
-        co_await forget();
+    if (self) co_await forget();
 }
 
 QCoro::Task<> Session::expire()
@@ -168,9 +157,7 @@ QCoro::Task<> Session::expire()
     qCWarning(lcAuth) << "⚠️ The backend refused the access token; signing out";
     setState(SigningOut);
     co_await runSignOutSteps();
-    if (!self)
-        co_return;
+    if (!self) co_return;
     co_await forget();
-    if (self)
-        setError(expiredMessage());
+    if (self) setError(expiredMessage());
 }

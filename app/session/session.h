@@ -53,8 +53,8 @@ public:
 
     using SignOutStep = std::function<QCoro::Task<>()>;
 
-    Session(Preferences &preferences, BackendClient &backend, WebAuth &webAuth, QString returnScheme,
-            QObject *parent = nullptr);
+    Session(Preferences &preferences, BackendClient &backend, WebAuth &webAuth,
+            QString returnScheme, QObject *parent = nullptr);
 
     static Session *create(QQmlEngine *engine, QJSEngine *);
 

@@ -2,17 +2,17 @@
 // server with real recognition. Signed in from a previous session, the user presses
 // "Start Recording", speech plays into the audio input, the words appear, "Stop Recording", and
 // the recording is saved here and at the backend.
-#include "app_main.h"
-#include "engine.h"
-#include "audio_input.h"
-#include "memory_settings_store.h"
-#include "wav_file_recorder.h"
-#include "window_manager.h"
 #include "app_context.h"
+#include "app_main.h"
+#include "audio_input.h"
+#include "await.h"
+#include "engine.h"
+#include "memory_settings_store.h"
 #include "notifier.h"
 #include "recording_manager.h"
 #include "speech_fixture.h"
-#include "await.h"
+#include "wav_file_recorder.h"
+#include "window_manager.h"
 
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -30,8 +30,7 @@ private:
     template <typename T> static T *find(QQuickWindow &window, const QString &name = {})
     {
         for (QQuickItem *root : window.contentItem()->childItems())
-            if (T *found = root->findChild<T *>(name))
-                return found;
+            if (T *found = root->findChild<T *>(name)) return found;
         return nullptr;
     }
     static QQuickItem *findButton(QQuickWindow &window, const char *name)
@@ -51,8 +50,11 @@ private slots:
         const auto user = m_fixture.createUser("Ada Lovelace", "ada@example.com");
         QFile env(m_home.filePath("env"));
         QVERIFY(env.open(QIODevice::WriteOnly));
-        env.write(QStringLiteral("AUTH0_DOMAIN=%1\nAUTH0_CLIENT_ID=vellora-desktop\nAUTH0_CUSTOM_SCHEME=vellora\n")
-                      .arg(m_fixture.server().baseUrl()).toUtf8());
+        env.write(
+            QStringLiteral(
+                "AUTH0_DOMAIN=%1\nAUTH0_CLIENT_ID=vellora-desktop\nAUTH0_CUSTOM_SCHEME=vellora\n")
+                .arg(m_fixture.server().baseUrl())
+                .toUtf8());
         env.close();
         qputenv("VELLORA_ENV_FILE", env.fileName().toUtf8());
         qputenv("VELLORA_BACKEND_URL", m_fixture.server().baseUrl().toUtf8());
@@ -75,7 +77,9 @@ private slots:
             defaultAudioRecorderFactory(QStringLiteral(VELLORA_SPEECH_DATA "/sentence2.wav"))));
         QCOMPARE(startApp(engine, AppOptions{}), 0);
 
-        QTRY_VERIFY_WITH_TIMEOUT(findButton(window, "mainButton") && findButton(window, "mainButton")->isVisible(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(findButton(window, "mainButton") &&
+                                     findButton(window, "mainButton")->isVisible(),
+                                 10000);
         QQuickItem *button = findButton(window, "mainButton");
         QTRY_COMPARE(button->property("text").toString(), QStringLiteral("Start Recording"));
         RecordingManager *board = &engine.platformServices().get<AppContext>()->recordings();
@@ -85,21 +89,23 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(board->isRecording(), 10000);
         QCOMPARE(button->property("text").toString(), QStringLiteral("Stop Recording"));
         QTRY_VERIFY_WITH_TIMEOUT(board->transcript().contains("meeting"), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(board->transcript().contains("morning") && board->elapsedSeconds() >= 5, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            board->transcript().contains("morning") && board->elapsedSeconds() >= 5, 15000);
         QTest::qWait(1500);
 
         QStringList toasts;
         connect(&notifier, &Notifier::toastChanged, this, [&] {
-            if (notifier.isToastShown())
-                toasts << notifier.toastMessage();
+            if (notifier.isToastShown()) toasts << notifier.toastMessage();
         });
         click(window, button);
-        QTRY_COMPARE_WITH_TIMEOUT(toasts, QStringList({"Saving transcription...", "Saved!"}), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(toasts, QStringList({"Saving transcription...", "Saved!"}),
+                                  10000);
         QTRY_COMPARE(button->property("text").toString(), QStringLiteral("Start Recording"));
 
         QFile store(m_home.filePath("Documents/vellora/transcripts.json"));
         QVERIFY(store.open(QIODevice::ReadOnly));
-        const QJsonObject entry = QJsonDocument::fromJson(store.readAll()).array().first().toObject();
+        const QJsonObject entry =
+            QJsonDocument::fromJson(store.readAll()).array().first().toObject();
         QVERIFY(entry.value("transcript").toString().contains("meeting"));
         QVERIFY(QFile::exists(m_home.filePath("Documents/") + entry.value("wavPath").toString()));
         QVERIFY(!m_fixture.requests("/api/audio/token").isEmpty());

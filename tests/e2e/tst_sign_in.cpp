@@ -3,14 +3,14 @@
 // the desktop would, then restore and logout.
 #include "app_context.h"
 #include "await.h"
-#include "wait_until.h"
-#include "local_server_fixture.h"
+#include "backend_client.h"
+#include "home_page_controller.h"
 #include "instance_relay.h"
+#include "local_server_fixture.h"
 #include "memory_settings_store.h"
 #include "url_opener.h"
+#include "wait_until.h"
 #include "web_auth.h"
-#include "home_page_controller.h"
-#include "backend_client.h"
 
 #include <QProcess>
 #include <QUrlQuery>
@@ -39,16 +39,19 @@ private:
     LocalServerFixture m_fixture;
     std::shared_ptr<MemorySettingsStore> m_settings = std::make_shared<MemorySettingsStore>();
     std::shared_ptr<Browser> m_browser = std::make_shared<Browser>();
-    InstanceRelay m_relay{QStringLiteral("vellora-test-%1").arg(QCoreApplication::applicationPid())};
+    InstanceRelay m_relay{
+        QStringLiteral("vellora-test-%1").arg(QCoreApplication::applicationPid())};
 
     std::shared_ptr<AppContext> newContext(const QString &scheme = QStringLiteral("vellora"))
     {
         QTemporaryFile envFile;
         envFile.setAutoRemove(false);
         envFile.open();
-        envFile.write(QStringLiteral("AUTH0_DOMAIN=%1\nAUTH0_CLIENT_ID=vellora-desktop\nAUTH0_CUSTOM_SCHEME=%2\n")
-                          .arg(m_fixture.server().baseUrl(), scheme)
-                          .toUtf8());
+        envFile.write(
+            QStringLiteral(
+                "AUTH0_DOMAIN=%1\nAUTH0_CLIENT_ID=vellora-desktop\nAUTH0_CUSTOM_SCHEME=%2\n")
+                .arg(m_fixture.server().baseUrl(), scheme)
+                .toUtf8());
         envFile.close();
         QString error;
         auto env = DotEnv::loadFile(envFile.fileName(), &error);
@@ -58,12 +61,15 @@ private:
         PlatformParts parts;
         parts.urlOpener = m_browser;
         auto context = std::make_shared<AppContext>(*env, config, m_settings, parts);
-        connect(&m_relay, &InstanceRelay::urlReceived, &context->webAuth(), &WebAuth::handleCallback);
+        connect(&m_relay, &InstanceRelay::urlReceived, &context->webAuth(),
+                &WebAuth::handleCallback);
         return context;
     }
 
     // Plays the browser: the provider's page approves at once and redirects to the app's scheme.
-    QUrl approve(const QUrl &authorize, const QString &extra = QStringLiteral("&auto_approve=1&name=Grace%20Hopper&email=grace%40example.com"))
+    QUrl approve(const QUrl &authorize,
+                 const QString &extra = QStringLiteral(
+                     "&auto_approve=1&name=Grace%20Hopper&email=grace%40example.com"))
     {
         const QString path = authorize.path() + "?" + authorize.query(QUrl::FullyEncoded) + extra;
         const auto answer = m_fixture.send("GET", path);
@@ -77,13 +83,17 @@ private:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("VELLORA_INSTANCE_NAME", m_relay.name());
         second.setProcessEnvironment(env);
-        second.start(QStringLiteral(VELLORA_DESKTOP_BINARY), {callback.toString(QUrl::FullyEncoded)});
+        second.start(QStringLiteral(VELLORA_DESKTOP_BINARY),
+                     {callback.toString(QUrl::FullyEncoded)});
         QVERIFY(second.waitForStarted());
         waitUntil([&] { return second.state() == QProcess::NotRunning; }, 20000);
         QCOMPARE(second.exitCode(), 0);
     }
 
-    QUrl lastAuthorizeUrl() const { return m_browser->opened.isEmpty() ? QUrl() : m_browser->opened.last(); }
+    QUrl lastAuthorizeUrl() const
+    {
+        return m_browser->opened.isEmpty() ? QUrl() : m_browser->opened.last();
+    }
 
 private slots:
     void initTestCase() { QVERIFY(m_relay.listen()); }
@@ -101,7 +111,8 @@ private slots:
         QTRY_COMPARE(m_browser->opened.size(), 1);
         const QUrl authorize = lastAuthorizeUrl();
         QCOMPARE(authorize.path(), QStringLiteral("/authorize"));
-        QCOMPARE(QUrlQuery(authorize).queryItemValue("code_challenge_method"), QStringLiteral("S256"));
+        QCOMPARE(QUrlQuery(authorize).queryItemValue("code_challenge_method"),
+                 QStringLiteral("S256"));
         deliver(approve(authorize));
         QTRY_VERIFY(home.signedIn());
         QVERIFY(!home.loading());
@@ -111,7 +122,8 @@ private slots:
         QCOMPARE(await(m_settings->read("user_name")), std::optional<QString>("Grace Hopper"));
 
         // The backend client carries the user's token now.
-        const auto data = await(context->backend().postJson("/api/users/userdata", OrderedJsonObject{{"subid", home.user()->sub}}));
+        const auto data = await(context->backend().postJson(
+            "/api/users/userdata", OrderedJsonObject{{"subid", home.user()->sub}}));
         QCOMPARE(data.status, 200);
 
         // A restart restores the sign-in without the browser.

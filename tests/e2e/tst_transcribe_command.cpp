@@ -2,9 +2,9 @@
 // synthesised speech into a live session against the local server with real recognition, prints
 // the transcript, and saves the recording as the dashboard's auto-save does.
 #include "await.h"
-#include "wait_until.h"
 #include "keychain_settings_store.h"
 #include "speech_fixture.h"
+#include "wait_until.h"
 
 #include <QProcess>
 #include <QtTest>
@@ -32,8 +32,7 @@ private:
         QProcess process;
         process.setProcessEnvironment(environment());
         process.start(QStringLiteral(VELLORA_DESKTOP_BINARY), arguments);
-        if (!process.waitForStarted())
-            return -1;
+        if (!process.waitForStarted()) return -1;
         waitUntil([&] { return process.state() == QProcess::NotRunning; }, 60000);
         *out = process.readAllStandardOutput();
         *err = process.readAllStandardError();
@@ -43,7 +42,8 @@ private:
 private slots:
     void signedOutIsAClearError()
     {
-        KeychainSettingsStore store(QStringLiteral("com.vellora.desktop"), m_home.filePath("settings.json"));
+        KeychainSettingsStore store(QStringLiteral("com.vellora.desktop"),
+                                    m_home.filePath("settings.json"));
         await(store.removeAll());
         QByteArray out, err;
         QCOMPARE(run({"--transcribe", VELLORA_SPEECH_DATA "/sentence1.wav"}, &out, &err), 3);
@@ -60,14 +60,19 @@ private slots:
     void transcribesAndSavesARecording()
     {
         const auto user = m_fixture.createUser("Casey", "casey@example.com");
-        KeychainSettingsStore store(QStringLiteral("com.vellora.desktop"), m_home.filePath("settings.json"));
+        KeychainSettingsStore store(QStringLiteral("com.vellora.desktop"),
+                                    m_home.filePath("settings.json"));
         await(store.read("probe"));
-        QVERIFY2(!store.usesFallback(), "needs a Secret Service: run through tests/support/with-keyring");
+        QVERIFY2(!store.usesFallback(),
+                 "needs a Secret Service: run through tests/support/with-keyring");
         await(store.write("access_token", user.token));
         await(store.write("user_sub", user.sub));
 
         QByteArray out, err;
-        QCOMPARE(run({"--transcribe", VELLORA_SPEECH_DATA "/sentence4.wav", "--speakers", "--languages", "--hint", "en"}, &out, &err), 0);
+        QCOMPARE(run({"--transcribe", VELLORA_SPEECH_DATA "/sentence4.wav", "--speakers",
+                      "--languages", "--hint", "en"},
+                     &out, &err),
+                 0);
         const QString text = QString::fromUtf8(out).trimmed();
         QVERIFY2(text.startsWith("S1 [EN]: "), qPrintable(text + "\n" + err));
         QVERIFY2(text.contains("budget") && text.contains("month"), qPrintable(text));
@@ -75,7 +80,8 @@ private slots:
         // Stored locally with its WAV file...
         QFile local(m_home.filePath("Documents/vellora/transcripts.json"));
         QVERIFY(local.open(QIODevice::ReadOnly));
-        const QJsonObject entry = QJsonDocument::fromJson(local.readAll()).array().first().toObject();
+        const QJsonObject entry =
+            QJsonDocument::fromJson(local.readAll()).array().first().toObject();
         QCOMPARE(entry.value("transcript").toString(), text);
         QVERIFY(QFile::exists(m_home.filePath("Documents/") + entry.value("wavPath").toString()));
         QVERIFY(!entry.value("tokens").toArray().isEmpty());
@@ -85,8 +91,19 @@ private slots:
         QVERIFY(!m_fixture.requests("/api/audio/token").isEmpty());
         QVERIFY(!m_fixture.requests("/api/audio/saveDuration").isEmpty());
         QCOMPARE(m_fixture.requests("/api/audio/complete").size(), 1);
-        QCOMPARE(m_fixture.requests("/api/audio/upload").first().toObject().value("multipart").toObject().value("field:token").toString(), key);
-        const QJsonArray cloud = m_fixture.get("/api/Transcripts/load/v3?authID=" + user.sub, user.token).json().value("res").toArray();
+        QCOMPARE(m_fixture.requests("/api/audio/upload")
+                     .first()
+                     .toObject()
+                     .value("multipart")
+                     .toObject()
+                     .value("field:token")
+                     .toString(),
+                 key);
+        const QJsonArray cloud =
+            m_fixture.get("/api/Transcripts/load/v3?authID=" + user.sub, user.token)
+                .json()
+                .value("res")
+                .toArray();
         QCOMPARE(cloud.size(), 1);
         QCOMPARE(cloud.first().toObject().value("liveTokenID").toString(), key);
 

@@ -2,8 +2,8 @@
 // bearer token, status rules, error bodies, and a large streamed upload.
 #include "app_error.h"
 #include "await.h"
-#include "local_server_fixture.h"
 #include "backend_client.h"
+#include "local_server_fixture.h"
 
 #include <QtTest>
 
@@ -12,11 +12,9 @@ namespace {
 qint64 peakRssKb()
 {
     QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
+    if (!status.open(QIODevice::ReadOnly)) return 0;
     for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLongLong();
     return 0;
 }
 
@@ -45,7 +43,8 @@ private:
 
     QString newRecording()
     {
-        const BackendResponse key = await(m_client->postForm("/api/auth/desktop-key", {{"authID", m_user.sub}}));
+        const BackendResponse key =
+            await(m_client->postForm("/api/auth/desktop-key", {{"authID", m_user.sub}}));
         return key.jsonObject().value("api_key").toString();
     }
 
@@ -62,10 +61,12 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QByteArray>("encoded");
         QTest::newRow("plain") << "abcXYZ019" << QByteArray("abcXYZ019");
-        QTest::newRow("space and reserved") << "a b&c=d+e/f?g#h%" << QByteArray("a+b%26c%3Dd%2Be%2Ff%3Fg%23h%25");
+        QTest::newRow("space and reserved")
+            << "a b&c=d+e/f?g#h%" << QByteArray("a+b%26c%3Dd%2Be%2Ff%3Fg%23h%25");
         QTest::newRow("unreserved marks") << "*-._~!'()" << QByteArray("*-._%7E%21%27%28%29");
         QTest::newRow("utf-8") << "Grüße 🎤" << QByteArray("Gr%C3%BC%C3%9Fe+%F0%9F%8E%A4");
-        QTest::newRow("line break and quote") << "{\"a\":\n1}" << QByteArray("%7B%22a%22%3A%0A1%7D");
+        QTest::newRow("line break and quote")
+            << "{\"a\":\n1}" << QByteArray("%7B%22a%22%3A%0A1%7D");
     }
     void formEncoding()
     {
@@ -78,16 +79,22 @@ private slots:
     {
         const QString key = newRecording();
         const BackendResponse response = await(
-            m_client->postForm("/api/audio/token", {{"token", key}, {"tokenText", "{\"text\":\" Grüße & more\"}"},
+            m_client->postForm("/api/audio/token", {{"token", key},
+                                                    {"tokenText", "{\"text\":\" Grüße & more\"}"},
                                                     {"authID", m_user.sub}}));
         QCOMPARE(response.status, 200);
         const QJsonObject logged = lastRequest("/api/audio/token");
         QCOMPARE(logged.value("body").toString().toUtf8(),
-                 BackendClient::encodeForm({{"token", key}, {"tokenText", "{\"text\":\" Grüße & more\"}"},
+                 BackendClient::encodeForm({{"token", key},
+                                            {"tokenText", "{\"text\":\" Grüße & more\"}"},
                                             {"authID", m_user.sub}}));
-        QCOMPARE(logged.value("headers").toObject().value("Authorization").toString(), QStringLiteral("Bearer [redacted]"));
-        QVERIFY(logged.value("headers").toObject().value("Content-Type").toString().startsWith(
-            "application/x-www-form-urlencoded"));
+        QCOMPARE(logged.value("headers").toObject().value("Authorization").toString(),
+                 QStringLiteral("Bearer [redacted]"));
+        QVERIFY(logged.value("headers")
+                    .toObject()
+                    .value("Content-Type")
+                    .toString()
+                    .startsWith("application/x-www-form-urlencoded"));
     }
 
     void jsonBodyKeepsMemberOrder()
@@ -97,16 +104,21 @@ private slots:
         QCOMPARE(await(m_client->postJson("/api/audio/saveDuration", body)).status, 200);
         const QJsonObject logged = lastRequest("/api/audio/saveDuration");
         QCOMPARE(logged.value("body").toString(),
-                 QStringLiteral("{\"token\":\"%1\",\"authID\":\"%2\",\"durationSeconds\":42}").arg(key, m_user.sub));
-        QCOMPARE(logged.value("headers").toObject().value("Content-Type").toString(), QStringLiteral("application/json"));
+                 QStringLiteral("{\"token\":\"%1\",\"authID\":\"%2\",\"durationSeconds\":42}")
+                     .arg(key, m_user.sub));
+        QCOMPARE(logged.value("headers").toObject().value("Content-Type").toString(),
+                 QStringLiteral("application/json"));
     }
 
     void getCarriesTheQueryInThePath()
     {
-        const BackendResponse response = await(m_client->get("/api/Folders/load?authID=" + m_user.sub));
+        const BackendResponse response =
+            await(m_client->get("/api/Folders/load?authID=" + m_user.sub));
         QCOMPARE(response.status, 200);
         QVERIFY(response.jsonObject().value("res").isArray());
-        QCOMPARE(lastRequest("/api/Folders/load").value("query").toObject().value("authID").toString(), m_user.sub);
+        QCOMPARE(
+            lastRequest("/api/Folders/load").value("query").toObject().value("authID").toString(),
+            m_user.sub);
     }
 
     void multipartSendsFieldsFirstThenTheFile()
@@ -118,18 +130,22 @@ private slots:
         double progress = 0;
         const BackendResponse response = await(m_client->postMultipart(
             "/api/audio/upload", {{"authID", m_user.sub}, {"token", key}, {"duration", "7"}},
-            {"file", path, "live_1718000000000.wav", "application/octet-stream"}, [&](double p) { progress = p; }));
+            {"file", path, "live_1718000000000.wav", "application/octet-stream"},
+            [&](double p) { progress = p; }));
         QCOMPARE(response.status, 200);
         QCOMPARE(progress, 1.0);
-        const QJsonObject multipart = lastRequest("/api/audio/upload").value("multipart").toObject();
+        const QJsonObject multipart =
+            lastRequest("/api/audio/upload").value("multipart").toObject();
         const QJsonArray parts = multipart.value("parts").toArray();
         QCOMPARE(parts.size(), 4);
         QStringList names;
         for (const QJsonValue &part : parts)
             names << part.toObject().value("name").toString();
         QCOMPARE(names, QStringList({"authID", "token", "duration", "file"}));
-        QCOMPARE(parts[3].toObject().value("filename").toString(), QStringLiteral("live_1718000000000.wav"));
-        QCOMPARE(parts[3].toObject().value("contentType").toString(), QStringLiteral("application/octet-stream"));
+        QCOMPARE(parts[3].toObject().value("filename").toString(),
+                 QStringLiteral("live_1718000000000.wav"));
+        QCOMPARE(parts[3].toObject().value("contentType").toString(),
+                 QStringLiteral("application/octet-stream"));
         QCOMPARE(multipart.value("fileSize").toInteger(), 6000);
         QCOMPARE(multipart.value("field:duration").toString(), QStringLiteral("7"));
     }
@@ -144,8 +160,10 @@ private slots:
         auto upload = [&](const QString &path) {
             double progress = 0;
             const BackendResponse r = await(m_client->postMultipart(
-                "/api/audio/upload", {{"authID", m_user.sub}, {"token", newRecording()}, {"duration", "1"}},
-                {"file", path, QFileInfo(path).fileName(), "application/octet-stream"}, [&](double p) { progress = p; }));
+                "/api/audio/upload",
+                {{"authID", m_user.sub}, {"token", newRecording()}, {"duration", "1"}},
+                {"file", path, QFileInfo(path).fileName(), "application/octet-stream"},
+                [&](double p) { progress = p; }));
             QCOMPARE(r.status, 200);
             QCOMPARE(progress, 1.0);
         };
@@ -154,7 +172,8 @@ private slots:
         upload(large);
         const qint64 growthKb = peakRssKb() - afterSmall;
         // Holding the file (even once) would grow the peak by 200 MB.
-        QVERIFY2(growthKb < 64 * 1024, qPrintable(QStringLiteral("peak grew by %1 kB").arg(growthKb)));
+        QVERIFY2(growthKb < 64 * 1024,
+                 qPrintable(QStringLiteral("peak grew by %1 kB").arg(growthKb)));
     }
 
     void statusRules_data()
@@ -175,8 +194,8 @@ private slots:
         QFETCH(bool, exactly200);
         QFETCH(bool, success);
         m_fixture.fault({{"path", "/api/users/userdata"}, {"status", status}, {"body", "{}"}});
-        const BackendResponse response =
-            await(m_client->postJson("/api/users/userdata", OrderedJsonObject{{"subid", m_user.sub}}));
+        const BackendResponse response = await(
+            m_client->postJson("/api/users/userdata", OrderedJsonObject{{"subid", m_user.sub}}));
         m_fixture.fault({{"path", "/api/users/userdata"}, {"clear", true}});
         QCOMPARE(response.status, status);
         QCOMPARE(response.isExactly200(), exactly200);
@@ -188,18 +207,26 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("contentType");
         QTest::addColumn<QString>("text");
-        QTest::newRow("no charset is Latin-1") << QByteArray("Ung\xfcltig") << "text/plain" << "Ungültig";
-        QTest::newRow("declared utf-8") << QByteArray("Ung\xc3\xbcltig") << "text/plain; charset=utf-8" << "Ungültig";
-        QTest::newRow("declared latin1") << QByteArray("Ung\xfcltig") << "text/plain; charset=\"ISO-8859-1\"" << "Ungültig";
+        QTest::newRow("no charset is Latin-1") << QByteArray("Ung\xfcltig") << "text/plain"
+                                               << "Ungültig";
+        QTest::newRow("declared utf-8")
+            << QByteArray("Ung\xc3\xbcltig") << "text/plain; charset=utf-8"
+            << "Ungültig";
+        QTest::newRow("declared latin1")
+            << QByteArray("Ung\xfcltig") << "text/plain; charset=\"ISO-8859-1\""
+            << "Ungültig";
     }
     void errorBodyDecodedByItsCharset()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, contentType);
         QFETCH(QString, text);
-        m_fixture.fault({{"path", "/api/auth/desktop-key"}, {"status", 400}, {"bodyBase64", QString::fromLatin1(bytes.toBase64())},
+        m_fixture.fault({{"path", "/api/auth/desktop-key"},
+                         {"status", 400},
+                         {"bodyBase64", QString::fromLatin1(bytes.toBase64())},
                          {"contentType", contentType}});
-        const BackendResponse response = await(m_client->postForm("/api/auth/desktop-key", {{"authID", m_user.sub}}));
+        const BackendResponse response =
+            await(m_client->postForm("/api/auth/desktop-key", {{"authID", m_user.sub}}));
         m_fixture.fault({{"path", "/api/auth/desktop-key"}, {"clear", true}});
         QCOMPARE(response.text(), text);
     }
@@ -218,9 +245,10 @@ private slots:
 
     void missingFileIsAnAppError()
     {
-        QVERIFY_THROWS_EXCEPTION(AppError, await(m_client->postMultipart(
-                                               "/api/audio/upload", {{"authID", m_user.sub}},
-                                               {"file", "/nonexistent/x.wav", "x.wav", "application/octet-stream"})));
+        QVERIFY_THROWS_EXCEPTION(
+            AppError, await(m_client->postMultipart(
+                          "/api/audio/upload", {{"authID", m_user.sub}},
+                          {"file", "/nonexistent/x.wav", "x.wav", "application/octet-stream"})));
     }
 };
 

@@ -42,7 +42,8 @@ private:
         await(m_settings->write("access_token", m_user.token));
         await(m_settings->write("user_sub", m_user.sub));
         m_context = std::make_shared<AppContext>(DotEnv(), config, m_settings);
-        m_context->setRecorderFactory(recorder ? recorder : [this]() -> std::unique_ptr<AudioRecorder> {
+        m_context->setRecorderFactory(recorder ? recorder
+                                               : [this]() -> std::unique_ptr<AudioRecorder> {
             auto manual = std::make_unique<ManualRecorder>();
             m_recorder = manual.get();
             return manual;
@@ -65,17 +66,22 @@ private:
 
     void speak(const QString &text, qint64 afterAudioBytes = 0)
     {
-        m_fixture.script({{"sub", m_user.sub},
-                          {"steps", QJsonArray{QJsonObject{
-                                        {"afterAudioBytes", afterAudioBytes},
-                                        {"message", QJsonObject{{"tokens", QJsonArray{QJsonObject{
-                                                                    {"text", text}, {"is_final", true}, {"start_ms", 0}, {"end_ms", 400}}}}}}}}}});
+        m_fixture.script(
+            {{"sub", m_user.sub},
+             {"steps", QJsonArray{QJsonObject{
+                           {"afterAudioBytes", afterAudioBytes},
+                           {"message",
+                            QJsonObject{{"tokens", QJsonArray{QJsonObject{{"text", text},
+                                                                          {"is_final", true},
+                                                                          {"start_ms", 0},
+                                                                          {"end_ms", 400}}}}}}}}}});
     }
 
     QJsonArray storedEntries()
     {
         QFile store(m_documents->filePath("vellora/transcripts.json"));
-        return store.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(store.readAll()).array() : QJsonArray();
+        return store.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(store.readAll()).array()
+                                               : QJsonArray();
     }
 
     // Requests at `path` that name the recording `key`.
@@ -83,8 +89,9 @@ private:
     {
         int n = 0;
         for (const QJsonValue &r : m_fixture.requests(path))
-            n += r.toObject().value("body").toString().contains(QUrl::toPercentEncoding(key)) || r.toObject().value("body").toString().contains(key)
-                 || r.toObject().value("multipart").toObject().value("field:token").toString() == key;
+            n += r.toObject().value("body").toString().contains(QUrl::toPercentEncoding(key)) ||
+                 r.toObject().value("body").toString().contains(key) ||
+                 r.toObject().value("multipart").toObject().value("field:token").toString() == key;
         return n;
     }
 
@@ -106,13 +113,17 @@ private slots:
         QTest::addColumn<double>("fontSize");
         QTest::addColumn<QStringList>("codes");
         QTest::newRow("empty store") << QVariantMap() << false << true << 16.0 << QStringList();
-        QTest::newRow("stored values") << QVariantMap{{"show_speaker_markers", "true"}, {"auto_save_transcript", "false"},
-                                                      {"display_font_size", "18.0"}, {"selected_language_codes", R"(["en","de"])"}}
+        QTest::newRow("stored values") << QVariantMap{{"show_speaker_markers", "true"},
+                                                      {"auto_save_transcript", "false"},
+                                                      {"display_font_size", "18.0"},
+                                                      {"selected_language_codes", R"(["en","de"])"}}
                                        << true << false << 18.0 << QStringList{"en", "de"};
-        QTest::newRow("abc font size, TRUE is not true") << QVariantMap{{"display_font_size", "abc"}, {"show_speaker_markers", "TRUE"}}
-                                                         << false << true << 16.0 << QStringList();
-        QTest::newRow("malformed codes") << QVariantMap{{"selected_language_codes", "[en"}, {"show_speaker_markers", "true"}}
-                                         << true << true << 16.0 << QStringList();
+        QTest::newRow("abc font size, TRUE is not true")
+            << QVariantMap{{"display_font_size", "abc"}, {"show_speaker_markers", "TRUE"}} << false
+            << true << 16.0 << QStringList();
+        QTest::newRow("malformed codes")
+            << QVariantMap{{"selected_language_codes", "[en"}, {"show_speaker_markers", "true"}}
+            << true << true << 16.0 << QStringList();
     }
     void settingsLoad()
     {
@@ -142,8 +153,10 @@ private slots:
         preferences.setAutoSaveTranscript(false);
         QVERIFY(page.speakerMarkers());
         QVERIFY(!preferences.autoSaveTranscript());
-        QTRY_COMPARE(await(m_settings->read("show_speaker_markers")), std::optional<QString>("true"));
-        QTRY_COMPARE(await(m_settings->read("auto_save_transcript")), std::optional<QString>("false"));
+        QTRY_COMPARE(await(m_settings->read("show_speaker_markers")),
+                     std::optional<QString>("true"));
+        QTRY_COMPARE(await(m_settings->read("auto_save_transcript")),
+                     std::optional<QString>("false"));
         // Speaker labels leave the shared text at once; the transcript keeps them.
         preferences.setShowSpeakerMarkers(false);
         QCOMPARE(page.speakerMarkers(), false);
@@ -165,7 +178,12 @@ private slots:
         QCOMPARE(m_toasts, QStringList({"Saving transcription...", "Saved!"}));
         QFile store(m_documents->filePath("vellora/transcripts.json"));
         QVERIFY(store.open(QIODevice::ReadOnly));
-        QCOMPARE(QJsonDocument::fromJson(store.readAll()).array().first().toObject().value("transcript").toString(),
+        QCOMPARE(QJsonDocument::fromJson(store.readAll())
+                     .array()
+                     .first()
+                     .toObject()
+                     .value("transcript")
+                     .toString(),
                  QStringLiteral("Saved words"));
         QTRY_COMPARE(m_fixture.requests("/api/audio/complete").isEmpty(), false);
     }
@@ -208,13 +226,18 @@ private slots:
 
     void startFailureShowsTheError()
     {
-        m_fixture.fault({{"path", "/api/auth/desktop-key"}, {"status", 500}, {"body", "down"}, {"contentType", "text/plain"}});
+        m_fixture.fault({{"path", "/api/auth/desktop-key"},
+                         {"status", 500},
+                         {"body", "down"},
+                         {"contentType", "text/plain"}});
         signedIn();
         await(recordings().start());
         m_fixture.fault({{"path", "/api/auth/desktop-key"}, {"clear", true}});
         QVERIFY(!recordings().isBusy());
         QCOMPARE(recordings().state(), RecordingManager::Idle);
-        QCOMPARE(m_toasts.last(), QStringLiteral("Could not start recording: Exception: Failed to get temp key: down"));
+        QCOMPARE(
+            m_toasts.last(),
+            QStringLiteral("Could not start recording: Exception: Failed to get temp key: down"));
     }
 
     // The main job with real recognition: speech played into the microphone input, words on
@@ -223,16 +246,23 @@ private slots:
     {
         await(m_settings->write("show_speaker_markers", "true"));
         await(m_settings->write("show_language_markers", "true"));
-        signedIn([] { return std::make_unique<WavFileRecorder>(QStringLiteral(VELLORA_SPEECH_DATA "/sentence2.wav")); });
+        signedIn([] {
+            return std::make_unique<WavFileRecorder>(
+                QStringLiteral(VELLORA_SPEECH_DATA "/sentence2.wav"));
+        });
 
         await(recordings().start());
         QVERIFY(recordings().isRecording());
         QTRY_VERIFY_WITH_TIMEOUT(recordings().transcript().contains("meeting"), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(recordings().transcript().contains("morning") && recordings().elapsedSeconds() >= 5, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(recordings().transcript().contains("morning") &&
+                                     recordings().elapsedSeconds() >= 5,
+                                 15000);
         QTest::qWait(1500); // the speaker pauses; the last words become final
         await(recordings().stop());
-        QVERIFY2(recordings().transcript().startsWith("S1 [EN]: "), qPrintable(recordings().transcript()));
-        QCOMPARE(m_toasts.mid(m_toasts.size() - 2), QStringList({"Saving transcription...", "Saved!"}));
+        QVERIFY2(recordings().transcript().startsWith("S1 [EN]: "),
+                 qPrintable(recordings().transcript()));
+        QCOMPARE(m_toasts.mid(m_toasts.size() - 2),
+                 QStringList({"Saving transcription...", "Saved!"}));
 
         const QJsonObject entry = storedEntries().last().toObject();
         QCOMPARE(entry.value("transcript").toString(), recordings().transcript());
@@ -252,10 +282,16 @@ private slots:
         QCOMPARE(page.languageButtonText(), QStringLiteral("Select language hints (optional)"));
         page.applyLanguageCodes({"en", "de", "en"});
         QCOMPARE(page.languageButtonText(), QStringLiteral("Hints: 🇬🇧 English, 🇩🇪 German"));
-        QTRY_COMPARE(await(m_settings->read("selected_language_codes")), std::optional<QString>(R"(["en","de"])"));
+        QTRY_COMPARE(await(m_settings->read("selected_language_codes")),
+                     std::optional<QString>(R"(["en","de"])"));
         m_fixture.script({{"sub", m_user.sub}, {"steps", QJsonArray()}});
         await(recordings().start());
-        QTRY_VERIFY(m_fixture.requests("/transcribe-websocket").last().toObject().value("body").toString().contains(R"("language_hints":["en","de"])"));
+        QTRY_VERIFY(m_fixture.requests("/transcribe-websocket")
+                        .last()
+                        .toObject()
+                        .value("body")
+                        .toString()
+                        .contains(R"("language_hints":["en","de"])"));
         await(recordings().stop());
     }
 
@@ -323,8 +359,10 @@ private slots:
         QCOMPARE(home.screen(), HomePageController::SignIn);
         const QJsonArray entries = storedEntries();
         QCOMPARE(entries.size(), 1);
-        QCOMPARE(entries[0].toObject().value("transcript").toString(), QStringLiteral("Almost gone"));
-        QVERIFY(QFile::exists(m_documents->filePath(entries[0].toObject().value("wavPath").toString())));
+        QCOMPARE(entries[0].toObject().value("transcript").toString(),
+                 QStringLiteral("Almost gone"));
+        QVERIFY(QFile::exists(
+            m_documents->filePath(entries[0].toObject().value("wavPath").toString())));
         QCOMPARE(requestsNaming("/api/audio/complete", key), 1);
         QCOMPARE(requestsNaming("/api/audio/upload", key), 1);
         QCOMPARE(recordings().transcript(), QString()); // the next user starts with an empty page
@@ -357,7 +395,10 @@ private slots:
     {
         signedIn();
         HomePageController home(m_context);
-        m_fixture.fault({{"path", "/api/audio/token"}, {"status", 401}, {"body", "expired"}, {"contentType", "text/plain"}});
+        m_fixture.fault({{"path", "/api/audio/token"},
+                         {"status", 401},
+                         {"body", "expired"},
+                         {"contentType", "text/plain"}});
         speak("Still here", 16000);
         await(recordings().start());
         m_recorder->speak(QByteArray(16000, '\4'));
@@ -368,8 +409,10 @@ private slots:
         QVERIFY(!recordings().isRecording());
         const QJsonArray entries = storedEntries();
         QCOMPARE(entries.size(), 1);
-        QCOMPARE(entries[0].toObject().value("transcript").toString(), QStringLiteral("Still here"));
-        QVERIFY(QFile::exists(m_documents->filePath(entries[0].toObject().value("wavPath").toString())));
+        QCOMPARE(entries[0].toObject().value("transcript").toString(),
+                 QStringLiteral("Still here"));
+        QVERIFY(QFile::exists(
+            m_documents->filePath(entries[0].toObject().value("wavPath").toString())));
         QVERIFY(!await(m_settings->read("access_token")).has_value());
     }
 };

@@ -1,11 +1,11 @@
 // The real-time session against the local server and its speech WebSocket (scripted sessions for
 // exact token sequences): keys, configuration, reports, stopping, continuing, saving.
 #include "app_error.h"
-#include "backend_api.h"
-#include "preferences.h"
 #include "await.h"
+#include "backend_api.h"
 #include "manual_recorder.h"
 #include "memory_settings_store.h"
+#include "preferences.h"
 #include "soniox_realtime_service.h"
 #include "speech_fixture.h"
 
@@ -15,7 +15,8 @@ namespace {
 
 QJsonObject token(const QString &text, bool isFinal, qint64 start = 0, qint64 end = 0)
 {
-    return {{"text", text}, {"is_final", isFinal}, {"start_ms", start}, {"end_ms", end}, {"speaker", "1"}, {"language", "en"}};
+    return {{"text", text},  {"is_final", isFinal}, {"start_ms", start},
+            {"end_ms", end}, {"speaker", "1"},      {"language", "en"}};
 }
 
 QJsonObject step(const QJsonArray &tokens, qint64 afterAudioBytes = 0)
@@ -40,7 +41,10 @@ private:
     std::unique_ptr<SonioxRealtimeService> m_service;
     QStringList m_published;
 
-    void script(const QJsonArray &steps) { m_fixture.script({{"sub", m_user.sub}, {"steps", steps}}); }
+    void script(const QJsonArray &steps)
+    {
+        m_fixture.script({{"sub", m_user.sub}, {"steps", steps}});
+    }
 
     void newService(const QUrl &speechUrl = {})
     {
@@ -54,7 +58,8 @@ private:
         deps.documentsDir = m_documents.path();
         m_service = std::make_unique<SonioxRealtimeService>(std::move(deps));
         m_published.clear();
-        connect(m_service.get(), &SonioxRealtimeService::transcriptStream, this, [this](const QString &t) { m_published << t; });
+        connect(m_service.get(), &SonioxRealtimeService::transcriptStream, this,
+                [this](const QString &t) { m_published << t; });
     }
 
     QString lastPublished() const { return m_published.isEmpty() ? QString() : m_published.last(); }
@@ -87,13 +92,18 @@ private slots:
         script({step({token("Hello", true, 100, 400)}), step({token(" wor", false)}, 3200)});
         await(m_service->start(m_user.sub, true, false, {"en", "de"}, true));
 
-        QCOMPARE(requests("/api/auth/desktop-key").last().toObject().value("body").toString(),
-                 "authID=" + QString::fromLatin1(QUrl::toPercentEncoding(m_user.sub)).replace("%7C", "%7C") + "&isNotSaved=true");
+        QCOMPARE(
+            requests("/api/auth/desktop-key").last().toObject().value("body").toString(),
+            "authID=" +
+                QString::fromLatin1(QUrl::toPercentEncoding(m_user.sub)).replace("%7C", "%7C") +
+                "&isNotSaved=true");
         QTRY_VERIFY(!requests("/transcribe-websocket").isEmpty());
-        QCOMPARE(requests("/transcribe-websocket").last().toObject().value("body").toString(),
-                 QStringLiteral(R"({"api_key":"[redacted]","model":"stt-rt-preview","audio_format":"s16le","num_channels":1,)"
-                                R"("sample_rate":16000,"enable_language_identification":true,"enable_speaker_diarization":false,)"
-                                R"("language_hints":["en","de"],"context":{"terms":["Vellora","budget"]}})"));
+        QCOMPARE(
+            requests("/transcribe-websocket").last().toObject().value("body").toString(),
+            QStringLiteral(
+                R"({"api_key":"[redacted]","model":"stt-rt-preview","audio_format":"s16le","num_channels":1,)"
+                R"("sample_rate":16000,"enable_language_identification":true,"enable_speaker_diarization":false,)"
+                R"("language_hints":["en","de"],"context":{"terms":["Vellora","budget"]}})"));
         QTRY_COMPARE(lastPublished(), QStringLiteral("S1 [EN]: Hello"));
         m_recorder->speak(QByteArray(3200, '\1'));
         m_recorder->speak(QByteArray()); // an empty chunk is never sent nor kept
@@ -105,47 +115,64 @@ private slots:
     void finalTokensAreReportedAsSent()
     {
         // The token carries members of its own, in its own order; times are shifted in place.
-        const QJsonObject odd{{"confidence", 0.5}, {"text", " yes"}, {"start_ms", 10}, {"is_final", true}};
-        m_fixture.script({{"sub", m_user.sub},
-                          {"steps", QJsonArray{QJsonObject{{"message", QJsonObject{{"tokens", QJsonArray{odd, token(" ", true)}}}}}}}});
+        const QJsonObject odd{
+            {"confidence", 0.5}, {"text", " yes"}, {"start_ms", 10}, {"is_final", true}};
+        m_fixture.script(
+            {{"sub", m_user.sub},
+             {"steps",
+              QJsonArray{QJsonObject{
+                  {"message", QJsonObject{{"tokens", QJsonArray{odd, token(" ", true)}}}}}}}});
         start();
         QTRY_COMPARE(requests("/api/audio/token").size() > 0, true);
         QTest::qWait(200);
         const QJsonObject report = requests("/api/audio/token").last().toObject();
-        const localserver::Fields fields = localserver::parseForm(report.value("body").toString().toStdString());
+        const localserver::Fields fields =
+            localserver::parseForm(report.value("body").toString().toStdString());
         QCOMPARE(fields.size(), 3);
         QCOMPARE(fields[0].first, QStringLiteral("token"));
         QCOMPARE(fields[0].second, *m_service->sessionKey());
         // QJsonObject sorted the scripted members: the service keeps that order and appends end_ms.
-        QCOMPARE(fields[1].second, QStringLiteral(R"({"confidence":0.5,"is_final":true,"start_ms":10,"text":" yes","end_ms":0})"));
+        QCOMPARE(
+            fields[1].second,
+            QStringLiteral(
+                R"({"confidence":0.5,"is_final":true,"start_ms":10,"text":" yes","end_ms":0})"));
         QCOMPARE(fields[2], qMakePair(QStringLiteral("authID"), m_user.sub));
         // The lone-space token is part of the text but not reported.
         QTRY_COMPARE(lastPublished(), QStringLiteral(" yes\n\nS1 [EN]:  "));
         for (const QJsonValue &r : requests("/api/audio/token"))
-            QVERIFY(!r.toObject().value("body").toString().contains("tokenText=%7B%22text%22%3A%22+%22"));
+            QVERIFY(!r.toObject().value("body").toString().contains(
+                "tokenText=%7B%22text%22%3A%22+%22"));
         await(m_service->stop(0));
     }
 
     void stopMakesNonFinalTextFinalAndReportsIt()
     {
-        script({step({token("Done", true, 0, 500), token(" one", false, 500, 600), token(" two", false, 600, 700),
-                      token(" three", false, 700, 800)})});
+        script({step({token("Done", true, 0, 500), token(" one", false, 500, 600),
+                      token(" two", false, 600, 700), token(" three", false, 700, 800)})});
         start();
         QTRY_COMPARE(lastPublished(), QStringLiteral("S1 [EN]: Done one two three"));
         const int durationsBefore = requests("/api/audio/saveDuration").size();
         await(m_service->stop(7));
         QTRY_COMPARE(requests("/api/audio/TokenList").isEmpty(), false);
-        const localserver::Fields fields =
-            localserver::parseForm(requests("/api/audio/TokenList").last().toObject().value("body").toString().toStdString());
+        const localserver::Fields fields = localserver::parseForm(requests("/api/audio/TokenList")
+                                                                      .last()
+                                                                      .toObject()
+                                                                      .value("body")
+                                                                      .toString()
+                                                                      .toStdString());
         QCOMPARE(fields.size(), 9);
         QCOMPARE(fields[0].first, QStringLiteral("tokens[0].token"));
         QCOMPARE(fields[1].first, QStringLiteral("tokens[0].tokenText"));
-        QCOMPARE(fields[1].second, QStringLiteral(R"({"text":" one","start_ms":500,"end_ms":600,"speaker":"1","language":"en"})"));
+        QCOMPARE(
+            fields[1].second,
+            QStringLiteral(
+                R"({"text":" one","start_ms":500,"end_ms":600,"speaker":"1","language":"en"})"));
         QCOMPARE(fields[2].first, QStringLiteral("tokens[0].authID"));
         QCOMPARE(fields[8].first, QStringLiteral("tokens[2].authID"));
         QTRY_COMPARE(requests("/api/audio/saveDuration").size(), durationsBefore + 1);
         QCOMPARE(requests("/api/audio/saveDuration").last().toObject().value("body").toString(),
-                 QStringLiteral(R"({"token":"%1","authID":"%2","durationSeconds":7})").arg(*m_service->sessionKey(), m_user.sub));
+                 QStringLiteral(R"({"token":"%1","authID":"%2","durationSeconds":7})")
+                     .arg(*m_service->sessionKey(), m_user.sub));
         QTRY_COMPARE(lastPublished(), QStringLiteral("S1 [EN]: Done one two three"));
         QCOMPARE(m_service->tokens().size(), 4);
         QVERIFY(!m_service->isRecording());
@@ -187,17 +214,24 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("body");
         QTest::addColumn<QString>("message");
-        QTest::newRow("refused") << 500 << "quota exceeded" << "Failed to get temp key: quota exceeded";
-        QTest::newRow("no key") << 200 << "{}" << "api_key missing in temp-key response";
-        QTest::newRow("empty key") << 200 << R"({"api_key":""})" << "api_key missing in temp-key response";
-        QTest::newRow("not json") << 200 << "<html>" << "api_key missing in temp-key response";
+        QTest::newRow("refused") << 500 << "quota exceeded"
+                                 << "Failed to get temp key: quota exceeded";
+        QTest::newRow("no key") << 200 << "{}"
+                                << "api_key missing in temp-key response";
+        QTest::newRow("empty key") << 200 << R"({"api_key":""})"
+                                   << "api_key missing in temp-key response";
+        QTest::newRow("not json") << 200 << "<html>"
+                                  << "api_key missing in temp-key response";
     }
     void keyRequestFailures()
     {
         QFETCH(int, status);
         QFETCH(QString, body);
         QFETCH(QString, message);
-        m_fixture.fault({{"path", "/api/auth/desktop-key"}, {"status", status}, {"body", body}, {"contentType", "text/plain"}});
+        m_fixture.fault({{"path", "/api/auth/desktop-key"},
+                         {"status", status},
+                         {"body", body},
+                         {"contentType", "text/plain"}});
         try {
             start();
             QFAIL("start did not fail");
@@ -220,7 +254,8 @@ private slots:
 
     void serviceClosingTheConnectionKeepsTheRecording()
     {
-        m_fixture.script({{"sub", m_user.sub}, {"steps", QJsonArray{QJsonObject{{"close", true}}}}});
+        m_fixture.script(
+            {{"sub", m_user.sub}, {"steps", QJsonArray{QJsonObject{{"close", true}}}}});
         start();
         QTest::qWait(300);
         QVERIFY(m_service->isRecording());
@@ -271,11 +306,18 @@ private slots:
         await(m_service->continueRecording(true, true, {"en"}));
         QTRY_COMPARE(lastPublished(), QStringLiteral("S1 [EN]: Before after"));
         QCOMPARE(requests("/api/auth/continue-key").last().toObject().value("body").toString(),
-                 "authID=" + QString::fromLatin1(QUrl::toPercentEncoding(m_user.sub)) + "&previousKey=" + QUrl::toPercentEncoding(firstKey));
+                 "authID=" + QString::fromLatin1(QUrl::toPercentEncoding(m_user.sub)) +
+                     "&previousKey=" + QUrl::toPercentEncoding(firstKey));
         m_recorder->speak(QByteArray(6000, 'b'));
         await(m_service->stop(1));
-        QTRY_VERIFY(requests("/api/audio/token").last().toObject().value("body").toString().contains("61650"));
-        const localserver::Fields report = localserver::parseForm(requests("/api/audio/token").last().toObject().value("body").toString().toStdString());
+        QTRY_VERIFY(requests("/api/audio/token")
+                        .last()
+                        .toObject()
+                        .value("body")
+                        .toString()
+                        .contains("61650"));
+        const localserver::Fields report = localserver::parseForm(
+            requests("/api/audio/token").last().toObject().value("body").toString().toStdString());
         QCOMPARE(report[0].second, firstKey);
         QVERIFY(report[1].second.contains("\"start_ms\":61650"));
         QVERIFY(report[1].second.contains("\"end_ms\":61850"));
@@ -292,15 +334,19 @@ private slots:
         QVERIFY(path && QFileInfo(*path).fileName().startsWith("live_"));
         QFile wav(*path);
         QVERIFY(wav.open(QIODevice::ReadOnly));
-        QCOMPARE(wav.readAll().mid(44), QByteArray(6000, 'a') + QByteArray(6000, 'b') + QByteArray(6000, 'c'));
+        QCOMPARE(wav.readAll().mid(44),
+                 QByteArray(6000, 'a') + QByteArray(6000, 'b') + QByteArray(6000, 'c'));
 
         await(m_service->uploadWavFile(*path, 4));
-        const QJsonObject upload = requests("/api/audio/upload").last().toObject().value("multipart").toObject();
+        const QJsonObject upload =
+            requests("/api/audio/upload").last().toObject().value("multipart").toObject();
         QCOMPARE(upload.value("field:token").toString(), firstKey);
-        QCOMPARE(upload.value("parts").toArray()[3].toObject().value("filename").toString(), QFileInfo(*path).fileName());
+        QCOMPARE(upload.value("parts").toArray()[3].toObject().value("filename").toString(),
+                 QFileInfo(*path).fileName());
         await(m_service->notifyBackendSessionComplete(4));
         QCOMPARE(requests("/api/audio/complete").last().toObject().value("body").toString(),
-                 QStringLiteral(R"({"token":"%1","authID":"%2","durationSeconds":4})").arg(firstKey, m_user.sub));
+                 QStringLiteral(R"({"token":"%1","authID":"%2","durationSeconds":4})")
+                     .arg(firstKey, m_user.sub));
 
         m_service->clearSession();
         try {

@@ -61,8 +61,7 @@ QQuickItem *findItem(QQuickWindow &window, const char *objectName)
 {
     for (QQuickItem *root : window.contentItem()->childItems())
         if (auto *found = root->findChild<QQuickItem *>(QString::fromLatin1(objectName)))
-            if (found->isVisible())
-                return found;
+            if (found->isVisible()) return found;
     return nullptr;
 }
 
@@ -90,8 +89,7 @@ public:
         }));
         AppOptions options;
         options.theme = theme;
-        if (startApp(m_engine, options) != 0)
-            throw std::runtime_error("the App did not start");
+        if (startApp(m_engine, options) != 0) throw std::runtime_error("the App did not start");
     }
 
     AppContext &context() { return *m_engine.platformServices().get<AppContext>(); }
@@ -112,7 +110,8 @@ private:
     ManualRecorder *m_recorder = nullptr;
 };
 
-QJsonObject token(const QString &text, bool isFinal, const QString &speaker, const QString &language)
+QJsonObject token(const QString &text, bool isFinal, const QString &speaker,
+                  const QString &language)
 {
     return {{"text", text}, {"is_final", isFinal}, {"speaker", speaker}, {"language", language}};
 }
@@ -121,14 +120,16 @@ QJsonObject token(const QString &text, bool isFinal, const QString &speaker, con
 QJsonObject meetingScript(const QString &sub)
 {
     const QList<QJsonObject> tokens{
-        token("Good morning everyone, thanks for joining the weekly planning call.", true, "1", "en"),
+        token("Good morning everyone, thanks for joining the weekly planning call.", true, "1",
+              "en"),
         token("Morning! Before we start, the budget review moved to Thursday.", true, "2", "en"),
         token("Danke, ich schicke die Zahlen heute Nachmittag.", true, "3", "de"),
         token("Great, then let's go", true, "1", "en"),
         token(" through the roadmap", false, "1", "en")};
     QJsonArray steps;
     for (const QJsonObject &t : tokens)
-        steps.append(QJsonObject{{"delayMs", 150}, {"message", QJsonObject{{"tokens", QJsonArray{t}}}}});
+        steps.append(
+            QJsonObject{{"delayMs", 150}, {"message", QJsonObject{{"tokens", QJsonArray{t}}}}});
     return {{"sub", sub}, {"steps", steps}};
 }
 
@@ -151,7 +152,8 @@ void signedOutScreens(const QString &out, const QString &theme)
 void dashboardScreens(localserver::LocalServer &server, const QString &out, const QString &theme)
 {
     // Signed in during an earlier run, with speaker and language labels on and two hints chosen.
-    const QString sub = server.upsertUser(QStringLiteral("Ada Lovelace"), QStringLiteral("ada@example.com"));
+    const QString sub =
+        server.upsertUser(QStringLiteral("Ada Lovelace"), QStringLiteral("ada@example.com"));
     auto settings = std::make_shared<MemorySettingsStore>();
     const QList<QPair<QString, QString>> stored{{"access_token", server.issueAccessToken(sub)},
                                                 {"user_sub", sub},
@@ -174,14 +176,20 @@ void dashboardScreens(localserver::LocalServer &server, const QString &out, cons
     waitFor([&] { return recordings.isRecording() && app.recorder(); }, "the recording to start");
     QTimer levels; // a voice: the level rises and falls
     int tick = 0;
-    QObject::connect(&levels, &QTimer::timeout, [&] { app.recorder()->level(-16 + 8 * std::sin(0.7 * tick++)); });
+    QObject::connect(&levels, &QTimer::timeout,
+                     [&] { app.recorder()->level(-16 + 8 * std::sin(0.7 * tick++)); });
     levels.start(100);
-    waitFor([&] { return recordings.transcript().contains("roadmap") && recordings.elapsedSeconds() >= 2; }, "the words");
+    waitFor(
+        [&] {
+            return recordings.transcript().contains("roadmap") && recordings.elapsedSeconds() >= 2;
+        },
+        "the words");
     app.shoot(out + "/dashboard-recording-" + theme + ".png");
     levels.stop();
 
     click(app.window(), findItem(app.window(), "mainButton"));
-    waitFor([&] { return recordings.state() == RecordingManager::PendingSave; }, "the stopped recording");
+    waitFor([&] { return recordings.state() == RecordingManager::PendingSave; },
+            "the stopped recording");
     app.shoot(out + "/dashboard-pending-" + theme + ".png");
 
     click(app.window(), findItem(app.window(), "languageButton"));
@@ -211,10 +219,11 @@ int main(int argc, char *argv[])
     localserver::SpeechServer speech(server, server.speechScripts(), 0);
 
     QFile env(data.filePath("env"));
-    if (!env.open(QIODevice::WriteOnly))
-        return 1;
-    env.write(QStringLiteral("AUTH0_DOMAIN=%1\nAUTH0_CLIENT_ID=vellora-desktop\nAUTH0_CUSTOM_SCHEME=vellora\n")
-                  .arg(server.baseUrl()).toUtf8());
+    if (!env.open(QIODevice::WriteOnly)) return 1;
+    env.write(QStringLiteral(
+                  "AUTH0_DOMAIN=%1\nAUTH0_CLIENT_ID=vellora-desktop\nAUTH0_CUSTOM_SCHEME=vellora\n")
+                  .arg(server.baseUrl())
+                  .toUtf8());
     env.close();
     qputenv("VELLORA_ENV_FILE", env.fileName().toUtf8());
     qputenv("VELLORA_BACKEND_URL", server.baseUrl().toUtf8());

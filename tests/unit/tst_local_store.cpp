@@ -1,9 +1,9 @@
 // The local transcription store and WAV files on real files: stored form, old and damaged
 // entries, atomic replacement under a kill, and paths that must not escape the documents folder.
+#include "app_error.h"
 #include "await.h"
 #include "json_spans.h"
 #include "local_transcription_store.h"
-#include "app_error.h"
 #include "wav_file.h"
 
 #include <QProcess>
@@ -37,13 +37,21 @@ private slots:
     {
         QTemporaryDir docs;
         LocalTranscriptionStore store(docs.path());
-        await(store.append(42, "temp:abc", {{"Hi", 0, 300, std::nullopt, std::nullopt}, {" there", 300, 640, "1", "en"}},
-                           "Hi there", "live_1718000000000.wav"));
+        await(store.append(
+            42, "temp:abc",
+            {{"Hi", 0, 300, std::nullopt, std::nullopt}, {" there", 300, 640, "1", "en"}},
+            "Hi there", "live_1718000000000.wav"));
         const QByteArray json = readAll(store.filePath());
-        QVERIFY(json.startsWith(R"([{"token":"temp:abc","wavPath":"live_1718000000000.wav","transcript":"Hi there","durationSeconds":42,"created":")"));
-        QVERIFY(json.endsWith(R"(","isUploaded":false,"tokens":[{"text":"Hi","start_ms":0,"end_ms":300,"speaker":null,"language":null},{"text":" there","start_ms":300,"end_ms":640,"speaker":"1","language":"en"}],"name":null}])"));
-        const QString created = QString::fromUtf8(json.mid(json.indexOf("\"created\":\"") + 11, 23));
-        QVERIFY2(QRegularExpression("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}$").match(created).hasMatch(), qPrintable(created));
+        QVERIFY(json.startsWith(
+            R"([{"token":"temp:abc","wavPath":"live_1718000000000.wav","transcript":"Hi there","durationSeconds":42,"created":")"));
+        QVERIFY(json.endsWith(
+            R"(","isUploaded":false,"tokens":[{"text":"Hi","start_ms":0,"end_ms":300,"speaker":null,"language":null},{"text":" there","start_ms":300,"end_ms":640,"speaker":"1","language":"en"}],"name":null}])"));
+        const QString created =
+            QString::fromUtf8(json.mid(json.indexOf("\"created\":\"") + 11, 23));
+        QVERIFY2(QRegularExpression("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}$")
+                     .match(created)
+                     .hasMatch(),
+                 qPrintable(created));
 
         const auto loaded = await(store.loadAll());
         QCOMPARE(loaded.size(), 1);
@@ -55,7 +63,9 @@ private slots:
     {
         QTemporaryDir docs;
         LocalTranscriptionStore store(docs.path());
-        writeAll(store.filePath(), R"([{"created":"2025-06-10T14:03:27.512384","transcript":"Old","token":"t1","wavPath":"a.wav","durationSeconds":3,"extra":1}])");
+        writeAll(
+            store.filePath(),
+            R"([{"created":"2025-06-10T14:03:27.512384","transcript":"Old","token":"t1","wavPath":"a.wav","durationSeconds":3,"extra":1}])");
         const auto loaded = await(store.loadAll());
         QCOMPARE(loaded.size(), 1);
         QCOMPARE(loaded[0].isUploaded, false);
@@ -64,15 +74,18 @@ private slots:
         QCOMPARE(loaded[0].createdMicroseconds, 384);
         await(store.append(1, "t2", {}, "New", "b.wav"));
         const QByteArray json = readAll(store.filePath());
-        QVERIFY2(json.startsWith(R"([{"token":"t1","wavPath":"a.wav","transcript":"Old","durationSeconds":3,"created":"2025-06-10T14:03:27.512384","isUploaded":false,"tokens":[],"name":null},)"),
-                 json.constData());
+        QVERIFY2(
+            json.startsWith(
+                R"([{"token":"t1","wavPath":"a.wav","transcript":"Old","durationSeconds":3,"created":"2025-06-10T14:03:27.512384","isUploaded":false,"tokens":[],"name":null},)"),
+            json.constData());
     }
 
     void unreadableEntriesAreSkippedButKept()
     {
         QTemporaryDir docs;
         LocalTranscriptionStore store(docs.path());
-        const QByteArray damaged = R"({"token":"bad","wavPath":7,"transcript":"x","durationSeconds":1,"created":"2025-01-01T00:00:00.000"})";
+        const QByteArray damaged =
+            R"({"token":"bad","wavPath":7,"transcript":"x","durationSeconds":1,"created":"2025-01-01T00:00:00.000"})";
         writeAll(store.filePath(), "[" + damaged + "]");
         QCOMPARE(await(store.loadAll()).size(), 0);
         await(store.append(2, "good", {}, "Fine", "c.wav"));
@@ -91,7 +104,8 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(AppError, await(store.loadAll()));
         await(store.append(5, "t", {}, "Saved anyway", "d.wav"));
         QCOMPARE(await(store.loadAll()).size(), 1);
-        const QStringList backups = QDir(store.storeDir()).entryList({"transcripts.json.corrupt-*"});
+        const QStringList backups =
+            QDir(store.storeDir()).entryList({"transcripts.json.corrupt-*"});
         QCOMPARE(backups.size(), 1);
         QCOMPARE(readAll(store.storeDir() + "/" + backups.first()), QByteArray("{\"oops\": true"));
     }
@@ -116,10 +130,13 @@ private slots:
     {
         QTemporaryDir docs;
         LocalTranscriptionStore store(docs.path());
-        writeAll(store.filePath(), R"([{"wavPath":"a.wav","token":"t1","extra":{"k":[1,2]},"transcript":"x","durationSeconds":1,"created":"2025-01-01T10:00:00.000"}])");
+        writeAll(
+            store.filePath(),
+            R"([{"wavPath":"a.wav","token":"t1","extra":{"k":[1,2]},"transcript":"x","durationSeconds":1,"created":"2025-01-01T10:00:00.000"}])");
         await(store.rename("t1", "Zürich \"stand-up\" ✓"));
         QCOMPARE(readAll(store.filePath()),
-                 QByteArray("[{\"wavPath\":\"a.wav\",\"token\":\"t1\",\"extra\":{\"k\":[1,2]},\"transcript\":\"x\","
+                 QByteArray("[{\"wavPath\":\"a.wav\",\"token\":\"t1\",\"extra\":{\"k\":[1,2]},"
+                            "\"transcript\":\"x\","
                             "\"durationSeconds\":1,\"created\":\"2025-01-01T10:00:00.000\","
                             "\"name\":\"Zürich \\\"stand-up\\\" ✓\"}]"));
         QCOMPARE(await(store.loadAll())[0].name, std::optional<QString>("Zürich \"stand-up\" ✓"));
@@ -162,15 +179,16 @@ private slots:
         int checked = 0;
         for (int round = 0; round < 12; ++round) {
             QProcess writer;
-            writer.start(QCoreApplication::applicationFilePath(), {"--append-forever", docs.path()});
+            writer.start(QCoreApplication::applicationFilePath(),
+                         {"--append-forever", docs.path()});
             QVERIFY(writer.waitForStarted());
             QTest::qWait(150 + QRandomGenerator::global()->bounded(150));
             ::kill(pid_t(writer.processId()), SIGKILL);
             writer.waitForFinished();
             LocalTranscriptionStore store(docs.path());
-            if (!QFile::exists(store.filePath()))
-                continue; // killed before its first write
-            QVERIFY2(JsonSpans::arrayElements(readAll(store.filePath())).has_value(), "the file is torn");
+            if (!QFile::exists(store.filePath())) continue; // killed before its first write
+            QVERIFY2(JsonSpans::arrayElements(readAll(store.filePath())).has_value(),
+                     "the file is torn");
             await(store.loadAll());
             ++checked;
         }
@@ -197,8 +215,7 @@ private slots:
         const auto result = wav::_savePcmAsWavFileIsolate({pcm, path, 16000, 1, 16});
         QCOMPARE(result.has_value(), written);
         QCOMPARE(QFile::exists(path), written);
-        if (!written)
-            return;
+        if (!written) return;
         const QByteArray file = readAll(path);
         QCOMPARE(file.size(), 5044);
         QByteArray header;
@@ -207,7 +224,8 @@ private slots:
         out.writeRawData("RIFF", 4);
         out << quint32(5036);
         out.writeRawData("WAVEfmt ", 8);
-        out << quint32(16) << quint16(1) << quint16(1) << quint32(16000) << quint32(32000) << quint16(2) << quint16(16);
+        out << quint32(16) << quint16(1) << quint16(1) << quint32(16000) << quint32(32000)
+            << quint16(2) << quint16(16);
         out.writeRawData("data", 4);
         out << quint32(5000);
         QCOMPARE(file.left(44), header);
@@ -222,7 +240,8 @@ int main(int argc, char **argv)
         LocalTranscriptionStore store(QString::fromLocal8Bit(argv[2]));
         const QList<TokenItem> tokens(200, TokenItem{" word", 1, 2, "1", "en"});
         for (int i = 0;; ++i)
-            await(store.append(i, QStringLiteral("t%1").arg(i), tokens, QString(2000, 'x'), "w.wav"));
+            await(
+                store.append(i, QStringLiteral("t%1").arg(i), tokens, QString(2000, 'x'), "w.wav"));
     }
     TestLocalStore test;
     return QTest::qExec(&test, argc, argv);

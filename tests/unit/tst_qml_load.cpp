@@ -17,8 +17,7 @@ QtMessageHandler previousHandler = nullptr;
 
 void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        warnings << message;
+    if (type != QtDebugMsg && type != QtInfoMsg) warnings << message;
     previousHandler(type, context, message);
 }
 } // namespace
@@ -34,7 +33,9 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<bool>("dark");
         QStringList files;
-        for (QDirIterator it(QStringLiteral(":/qt/qml/Vellora"), {"*.qml"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        for (QDirIterator it(QStringLiteral(":/qt/qml/Vellora"), {"*.qml"}, QDir::Files,
+                             QDirIterator::Subdirectories);
+             it.hasNext();)
             files << it.next();
         QVERIFY(!files.isEmpty());
         for (const QString &file : std::as_const(files)) {
@@ -42,7 +43,8 @@ private slots:
             QVERIFY(source.open(QIODevice::ReadOnly));
             const QByteArray text = source.readAll();
             if (text.contains("pragma Singleton") || text.contains("required property"))
-                continue; // singletons and views given their state load through the views that use them
+                continue; // singletons and views given their state load through the views that use
+                          // them
             const QString name = QFileInfo(file).fileName();
             QTest::newRow(qPrintable(name + " light")) << file << false;
             QTest::newRow(qPrintable(name + " dark")) << file << true;

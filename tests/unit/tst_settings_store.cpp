@@ -11,12 +11,16 @@ class TestSettingsStore : public QObject
 private:
     QTemporaryDir m_dir;
     QString fallbackFile() const { return m_dir.filePath("vellora/settings.json"); }
-    bool expectKeychain() const { return qEnvironmentVariableIntValue("VELLORA_EXPECT_KEYCHAIN") == 1; }
+    bool expectKeychain() const
+    {
+        return qEnvironmentVariableIntValue("VELLORA_EXPECT_KEYCHAIN") == 1;
+    }
 
 private slots:
     void readWriteDeleteSurviveANewStore()
     {
-        const QString service = QStringLiteral("com.vellora.test.%1").arg(QCoreApplication::applicationPid());
+        const QString service =
+            QStringLiteral("com.vellora.test.%1").arg(QCoreApplication::applicationPid());
         {
             KeychainSettingsStore store(service, fallbackFile());
             await(store.removeAll());
@@ -43,8 +47,7 @@ private slots:
 
     void fallbackFileIsPrivateAndHoldsNoSecret()
     {
-        if (expectKeychain())
-            QSKIP("a keychain is reachable; the fallback file is not used");
+        if (expectKeychain()) QSKIP("a keychain is reachable; the fallback file is not used");
         KeychainSettingsStore store(QStringLiteral("com.vellora.test.fallback"), fallbackFile());
         await(store.write("access_token", "secret-token-456"));
         await(store.write("show_speaker_markers", "true"));
@@ -53,15 +56,16 @@ private slots:
         const QByteArray contents = file.readAll();
         QVERIFY(contents.contains("show_speaker_markers"));
         QVERIFY(!contents.contains("secret-token-456"));
-        QCOMPARE(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
-                                       | QFileDevice::WriteOther),
+        QCOMPARE(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                       QFileDevice::WriteGroup | QFileDevice::WriteOther),
                  QFileDevice::Permissions());
     }
 
     void operationsStartedTogetherAllLand()
     {
-        KeychainSettingsStore store(QStringLiteral("com.vellora.test.together.%1").arg(QCoreApplication::applicationPid()),
-                                    fallbackFile());
+        KeychainSettingsStore store(
+            QStringLiteral("com.vellora.test.together.%1").arg(QCoreApplication::applicationPid()),
+            fallbackFile());
         await(store.removeAll());
         int done = 0;
         auto write = [&](QString key, QString value) -> QCoro::Task<> {
@@ -72,7 +76,8 @@ private slots:
             write(QStringLiteral("k%1").arg(i), QString::number(i));
         QTRY_COMPARE_WITH_TIMEOUT(done, 10, 10000);
         for (int i = 0; i < 10; ++i)
-            QCOMPARE(await(store.read(QStringLiteral("k%1").arg(i))), std::optional<QString>(QString::number(i)));
+            QCOMPARE(await(store.read(QStringLiteral("k%1").arg(i))),
+                     std::optional<QString>(QString::number(i)));
         await(store.removeAll());
     }
 };

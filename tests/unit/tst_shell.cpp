@@ -2,8 +2,8 @@
 #include "app_context.h"
 #include "await.h"
 #include "dot_env.h"
-#include "my_app.h"
 #include "memory_settings_store.h"
+#include "my_app.h"
 #include "notifier.h"
 #include "theme_mode.h"
 
@@ -68,7 +68,8 @@ private slots:
         QTest::newRow("dark") << "dark" << int(ThemeMode::System) << int(ThemeMode::Dark);
         QTest::newRow("system") << "system" << int(ThemeMode::Dark) << int(ThemeMode::System);
         QTest::newRow("unknown text") << "blue" << int(ThemeMode::Dark) << int(ThemeMode::System);
-        QTest::newRow("absent leaves it") << QString() << int(ThemeMode::Light) << int(ThemeMode::Light);
+        QTest::newRow("absent leaves it")
+            << QString() << int(ThemeMode::Light) << int(ThemeMode::Light);
     }
     void savedTheme()
     {
@@ -76,8 +77,7 @@ private slots:
         QFETCH(int, initial);
         QFETCH(int, expected);
         auto store = std::make_shared<MemorySettingsStore>();
-        if (!stored.isNull())
-            await(store->write("theme_mode", stored));
+        if (!stored.isNull()) await(store->write("theme_mode", stored));
         ThemeMode::instance()->setMode(ThemeMode::Mode(initial));
         MyApp app(contextWith(store));
         QTRY_COMPARE(int(ThemeMode::instance()->mode()), expected);
@@ -98,10 +98,18 @@ private slots:
         QTest::addColumn<QString>("background");
         QTest::addColumn<QString>("border");
         QTest::addColumn<QString>("text");
-        QTest::newRow("normal light") << false << false << "#ffffff" << "#e5e7eb" << "#111827";
-        QTest::newRow("normal dark") << false << true << "#111827" << "#374151" << "#ffffff";
-        QTest::newRow("error light") << true << false << "#ffe5e5" << "#ffb3b3" << "#7f1d1d";
-        QTest::newRow("error dark") << true << true << "#3b0d0d" << "#7f1d1d" << "#ffb4b4";
+        QTest::newRow("normal light") << false << false << "#ffffff"
+                                      << "#e5e7eb"
+                                      << "#111827";
+        QTest::newRow("normal dark") << false << true << "#111827"
+                                     << "#374151"
+                                     << "#ffffff";
+        QTest::newRow("error light") << true << false << "#ffe5e5"
+                                     << "#ffb3b3"
+                                     << "#7f1d1d";
+        QTest::newRow("error dark") << true << true << "#3b0d0d"
+                                    << "#7f1d1d"
+                                    << "#ffb4b4";
     }
     void toastColours()
     {
@@ -128,7 +136,8 @@ private slots:
         QCOMPARE(toast->property("border").value<QColor>().name(), border);
         QCOMPARE(toast->property("text").value<QColor>().name(), text);
         // Normal toasts use the theme's primary colour for the icon; errors their text colour.
-        QCOMPARE(toast->property("icon").value<QColor>() == toast->property("text").value<QColor>(), error);
+        QCOMPARE(toast->property("icon").value<QColor>() == toast->property("text").value<QColor>(),
+                 error);
     }
 
     void secondToastReplacesTheFirstAndStaysItsFullTime()

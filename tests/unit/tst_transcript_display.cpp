@@ -16,11 +16,16 @@ private slots:
     {
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("colour");
-        QTest::newRow("S1") << "S1" << "#2563eb";
-        QTest::newRow("S2") << "S2" << "#16a34a";
-        QTest::newRow("S5 is n mod 5 = 0") << "S5" << "#7c3aed";
-        QTest::newRow("S6 as S1") << "S6" << "#2563eb";
-        QTest::newRow("no digits reads as 1") << "S?" << "#2563eb";
+        QTest::newRow("S1") << "S1"
+                            << "#2563eb";
+        QTest::newRow("S2") << "S2"
+                            << "#16a34a";
+        QTest::newRow("S5 is n mod 5 = 0") << "S5"
+                                           << "#7c3aed";
+        QTest::newRow("S6 as S1") << "S6"
+                                  << "#2563eb";
+        QTest::newRow("no digits reads as 1") << "S?"
+                                              << "#2563eb";
     }
     void speakerColours()
     {
@@ -36,8 +41,10 @@ private slots:
         QTest::addColumn<QString>("shared");
         const QString both = "S1 [EN] Hello there.\n\nS2 [DE] Hallo.\nplain line";
         QTest::newRow("both") << true << true << both;
-        QTest::newRow("speakers only") << true << false << "S1 Hello there.\n\nS2 Hallo.\nplain line";
-        QTest::newRow("languages only") << false << true << "[EN] Hello there.\n\n[DE] Hallo.\nplain line";
+        QTest::newRow("speakers only")
+            << true << false << "S1 Hello there.\n\nS2 Hallo.\nplain line";
+        QTest::newRow("languages only")
+            << false << true << "[EN] Hello there.\n\n[DE] Hallo.\nplain line";
         QTest::newRow("none") << false << false << "Hello there.\n\nHallo.\nplain line";
     }
     void shareText()
@@ -45,7 +52,9 @@ private slots:
         QFETCH(bool, speakers);
         QFETCH(bool, languages);
         QFETCH(QString, shared);
-        QCOMPARE(_filteredTranscriptForShare("S1 [EN]: Hello there.\n\nS2 [DE]:  Hallo.\nplain line", speakers, languages), shared);
+        QCOMPARE(_filteredTranscriptForShare(
+                     "S1 [EN]: Hello there.\n\nS2 [DE]:  Hallo.\nplain line", speakers, languages),
+                 shared);
     }
 
     void emailEncoding()
@@ -58,23 +67,28 @@ private slots:
     void linesAndChips()
     {
         TranscriptLinesModel model;
-        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.setText("S1 [EN]: Hello\n\nS2: no language\nS12 [XX]: unknown");
         QCOMPARE(model.rowCount(), 4);
         auto at = [&](int row, int role) { return model.data(model.index(row), role); };
         QCOMPARE(at(0, TranscriptLinesModel::KindRole).toInt(), int(TranscriptLinesModel::Styled));
         QCOMPARE(at(0, TranscriptLinesModel::TextRole).toString(), QStringLiteral("Hello"));
-        QCOMPARE(at(0, TranscriptLinesModel::LanguageLabelRole).toString(), QStringLiteral("🇬🇧 English"));
+        QCOMPARE(at(0, TranscriptLinesModel::LanguageLabelRole).toString(),
+                 QStringLiteral("🇬🇧 English"));
         QCOMPARE(at(1, TranscriptLinesModel::KindRole).toInt(), int(TranscriptLinesModel::Gap));
         QCOMPARE(at(2, TranscriptLinesModel::KindRole).toInt(), int(TranscriptLinesModel::Plain));
-        QCOMPARE(at(3, TranscriptLinesModel::SpeakerColorRole).value<QColor>().name(), QStringLiteral("#16a34a"));
-        QCOMPARE(at(3, TranscriptLinesModel::LanguageLabelRole).toString(), QString()); // an empty chip
+        QCOMPARE(at(3, TranscriptLinesModel::SpeakerColorRole).value<QColor>().name(),
+                 QStringLiteral("#16a34a"));
+        QCOMPARE(at(3, TranscriptLinesModel::LanguageLabelRole).toString(),
+                 QString()); // an empty chip
     }
 
     void onlyTheTailIsUpdated()
     {
         TranscriptLinesModel model;
-        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         QString text;
         for (int i = 0; i < 50; ++i)
             text += QStringLiteral("S1 [EN]: paragraph %1\n\n").arg(i);
@@ -91,7 +105,8 @@ private slots:
         QCOMPARE(model.rowCount(), 103);
         model.setText("Cleared");
         QCOMPARE(model.rowCount(), 1);
-        QCOMPARE(model.data(model.index(0), TranscriptLinesModel::TextRole).toString(), QStringLiteral("Cleared"));
+        QCOMPARE(model.data(model.index(0), TranscriptLinesModel::TextRole).toString(),
+                 QStringLiteral("Cleared"));
         model.setText("");
         QCOMPARE(model.rowCount(), 0);
         QCOMPARE(reset.size(), 0);
@@ -100,7 +115,8 @@ private slots:
     void languageNames()
     {
         QCOMPARE(_getFullLanguageNames({}), QStringLiteral("Choose languages"));
-        QCOMPARE(_getFullLanguageNames({"de", "xx", "en"}), QStringLiteral("🇩🇪 German, 🇬🇧 English"));
+        QCOMPARE(_getFullLanguageNames({"de", "xx", "en"}),
+                 QStringLiteral("🇩🇪 German, 🇬🇧 English"));
         QCOMPARE(_fullLanguageLabel("EN"), QStringLiteral("🇬🇧 English"));
         QCOMPARE(languageOptions().size(), 60);
     }
@@ -114,7 +130,8 @@ private slots:
         for (const QVariant &row : chooser.options())
             codes << row.toMap().value("code").toString();
         QVERIFY(codes.contains("en") && codes.contains("fr") && codes.contains("sl"));
-        QVERIFY(codes.indexOf("en") < codes.indexOf("fr") && codes.indexOf("fr") < codes.indexOf("sl"));
+        QVERIFY(codes.indexOf("en") < codes.indexOf("fr") &&
+                codes.indexOf("fr") < codes.indexOf("sl"));
         QVERIFY(!codes.contains("de"));
 
         chooser.clearAll();

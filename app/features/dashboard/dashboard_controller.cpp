@@ -15,8 +15,7 @@ DashboardController::DashboardController(std::shared_ptr<AppContext> context, QO
 void DashboardController::componentComplete()
 {
     m_context = AppContext::of(this);
-    if (m_context)
-        attach();
+    if (m_context) attach();
 }
 
 void DashboardController::attach()
@@ -45,8 +44,7 @@ QString DashboardController::email() const
 
 void DashboardController::setSelectedPage(SidebarModel::Page page)
 {
-    if (page == m_selectedPage)
-        return;
+    if (page == m_selectedPage) return;
     m_selectedPage = page;
     emit selectedPageChanged();
 }
@@ -54,11 +52,9 @@ void DashboardController::setSelectedPage(SidebarModel::Page page)
 bool DashboardController::handleShortcut(int key, int modifiers)
 {
     const bool command = (modifiers & (Qt::ControlModifier | Qt::MetaModifier)) != 0;
-    if (!command || key != Qt::Key_R)
-        return false;
+    if (!command || key != Qt::Key_R) return false;
     RecordingManager &recordings = m_context->recordings();
-    if (m_selectedPage == SidebarModel::Transcribe && recordings.canToggle())
-        recordings.toggle();
+    if (m_selectedPage == SidebarModel::Transcribe && recordings.canToggle()) recordings.toggle();
     return true;
 }
 

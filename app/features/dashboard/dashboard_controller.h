@@ -23,7 +23,8 @@ class VELLORA_APP_EXPORT DashboardController : public QObject, public QQmlParser
     Q_PROPERTY(QString initials READ initials NOTIFY userChanged)
     Q_PROPERTY(QString email READ email NOTIFY userChanged)
     Q_PROPERTY(SidebarModel *pages READ pages CONSTANT)
-    Q_PROPERTY(SidebarModel::Page selectedPage READ selectedPage WRITE setSelectedPage NOTIFY selectedPageChanged)
+    Q_PROPERTY(SidebarModel::Page selectedPage READ selectedPage WRITE setSelectedPage NOTIFY
+                   selectedPageChanged)
 public:
     explicit DashboardController(QObject *parent = nullptr);
     explicit DashboardController(std::shared_ptr<AppContext> context, QObject *parent = nullptr);

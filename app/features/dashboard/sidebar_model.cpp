@@ -30,10 +30,13 @@ QVariant SidebarModel::data(const QModelIndex &index, int role) const
         return {};
     const Entry &entry = kEntries[index.row()];
     switch (role) {
-    case PageRole: return int(entry.page);
+    case PageRole:
+        return int(entry.page);
     case LabelRole:
-    case Qt::DisplayRole: return QString::fromLatin1(entry.label);
-    case IconRole: return QString::fromLatin1(entry.icon);
+    case Qt::DisplayRole:
+        return QString::fromLatin1(entry.label);
+    case IconRole:
+        return QString::fromLatin1(entry.icon);
     }
     return {};
 }

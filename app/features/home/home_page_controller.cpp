@@ -14,8 +14,7 @@ HomePageController::HomePageController(std::shared_ptr<AppContext> context, QObj
 void HomePageController::componentComplete()
 {
     m_context = AppContext::of(this);
-    if (m_context)
-        attach();
+    if (m_context) attach();
 }
 
 void HomePageController::attach()
@@ -23,19 +22,22 @@ void HomePageController::attach()
     Session &session = m_context->session();
     connect(&session, &Session::stateChanged, this, &HomePageController::changed);
     connect(&session, &Session::errorChanged, this, &HomePageController::changed);
-    connect(&m_context->recordings(), &RecordingManager::stateChanged, this, &HomePageController::changed);
+    connect(&m_context->recordings(), &RecordingManager::stateChanged, this,
+            &HomePageController::changed);
     session.restore();
     emit changed(); // the session may have moved on before this page existed
 }
 
 HomePageController::Screen HomePageController::screen() const
 {
-    if (!m_context)
-        return Loading;
+    if (!m_context) return Loading;
     switch (m_context->session().state()) {
-    case Session::SignedIn: return Dashboard;
-    case Session::SignedOut: return SignIn;
-    default: return Loading;
+    case Session::SignedIn:
+        return Dashboard;
+    case Session::SignedOut:
+        return SignIn;
+    default:
+        return Loading;
     }
 }
 
@@ -51,8 +53,8 @@ bool HomePageController::signingIn() const
 
 QString HomePageController::loadingText() const
 {
-    const bool saving = m_context && m_context->session().state() == Session::SigningOut
-                        && m_context->recordings().isSaving();
+    const bool saving = m_context && m_context->session().state() == Session::SigningOut &&
+                        m_context->recordings().isSaving();
     return saving ? QStringLiteral("Saving transcription...") : QStringLiteral("Loading...");
 }
 
@@ -78,6 +80,5 @@ QCoro::Task<> HomePageController::_logout()
 
 void HomePageController::cancelSignIn()
 {
-    if (m_context)
-        m_context->session().cancelSignIn();
+    if (m_context) m_context->session().cancelSignIn();
 }

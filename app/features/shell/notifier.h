@@ -28,7 +28,8 @@ class VELLORA_APP_EXPORT Notifier : public QObject
     Q_PROPERTY(bool snackShown READ isSnackShown NOTIFY snackChanged)
     Q_PROPERTY(QString snackMessage READ snackMessage NOTIFY snackChanged)
     // Set by the root message area while it exists.
-    Q_PROPERTY(bool rootAttached READ isRootAttached WRITE setRootAttached NOTIFY rootAttachedChanged)
+    Q_PROPERTY(
+        bool rootAttached READ isRootAttached WRITE setRootAttached NOTIFY rootAttachedChanged)
 public:
     static constexpr int kDurationMs = 2000;
 

@@ -13,8 +13,7 @@ void LanguageChooser::begin(const QStringList &current)
 
 void LanguageChooser::toggle(const QString &code)
 {
-    if (!m_codes.removeOne(code))
-        m_codes.append(code);
+    if (!m_codes.removeOne(code)) m_codes.append(code);
     emit changed();
 }
 
@@ -26,8 +25,7 @@ void LanguageChooser::clearAll()
 
 void LanguageChooser::setSearch(const QString &search)
 {
-    if (search == m_search)
-        return;
+    if (search == m_search) return;
     m_search = search;
     emit changed();
 }
@@ -37,9 +35,12 @@ QVariantList LanguageChooser::options() const
     const QString needle = m_search.toLower();
     QVariantList rows;
     for (const LanguageOption &option : languageOptions()) {
-        if (!needle.isEmpty() && !option.label.toLower().contains(needle) && !option.code.toLower().contains(needle))
+        if (!needle.isEmpty() && !option.label.toLower().contains(needle) &&
+            !option.code.toLower().contains(needle))
             continue;
-        rows.append(QVariantMap{{"code", option.code}, {"label", option.label}, {"checked", m_codes.contains(option.code)}});
+        rows.append(QVariantMap{{"code", option.code},
+                                {"label", option.label},
+                                {"checked", m_codes.contains(option.code)}});
     }
     return rows;
 }

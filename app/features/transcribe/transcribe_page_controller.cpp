@@ -25,7 +25,8 @@ TranscribePageController::TranscribePageController(QObject *parent) : QObject(pa
     });
 }
 
-TranscribePageController::TranscribePageController(std::shared_ptr<AppContext> context, QObject *parent)
+TranscribePageController::TranscribePageController(std::shared_ptr<AppContext> context,
+                                                   QObject *parent)
     : TranscribePageController(parent)
 {
     m_context = std::move(context);
@@ -35,23 +36,24 @@ TranscribePageController::TranscribePageController(std::shared_ptr<AppContext> c
 void TranscribePageController::componentComplete()
 {
     m_context = AppContext::of(this);
-    if (m_context)
-        attach();
+    if (m_context) attach();
 }
 
 void TranscribePageController::attach()
 {
     Preferences &preferences = m_context->preferences();
-    connect(&preferences, &Preferences::showSpeakerMarkersChanged, this, &TranscribePageController::markersChanged);
-    connect(&preferences, &Preferences::showLanguageMarkersChanged, this, &TranscribePageController::markersChanged);
-    connect(&preferences, &Preferences::selectedLanguageCodesChanged, this, &TranscribePageController::languagesChanged);
+    connect(&preferences, &Preferences::showSpeakerMarkersChanged, this,
+            &TranscribePageController::markersChanged);
+    connect(&preferences, &Preferences::showLanguageMarkersChanged, this,
+            &TranscribePageController::markersChanged);
+    connect(&preferences, &Preferences::selectedLanguageCodesChanged, this,
+            &TranscribePageController::languagesChanged);
     auto readFontSize = [this] {
         m_fontSize = m_context->preferences().displayFontSize().value_or(kDefaultFontSize);
         emit fontSizeChanged();
     };
     connect(&preferences, &Preferences::loadedChanged, this, readFontSize);
-    if (preferences.isLoaded())
-        readFontSize();
+    if (preferences.isLoaded()) readFontSize();
     preferences.load();
     emit markersChanged();
     emit languagesChanged();
@@ -81,7 +83,8 @@ QString TranscribePageController::languageButtonText() const
 
 QString TranscribePageController::shareText() const
 {
-    return _filteredTranscriptForShare(m_context->recordings().transcript(), speakerMarkers(), languageMarkers());
+    return _filteredTranscriptForShare(m_context->recordings().transcript(), speakerMarkers(),
+                                       languageMarkers());
 }
 
 void TranscribePageController::changeFontSize(int steps)
@@ -105,16 +108,14 @@ void TranscribePageController::_copyToClipboard()
 
 bool TranscribePageController::canShareNothing(const QString &what)
 {
-    if (!shareText().trimmed().isEmpty())
-        return false;
+    if (!shareText().trimmed().isEmpty()) return false;
     m_context->notifier().toast(QStringLiteral("Nothing to ") + what, true);
     return true;
 }
 
 void TranscribePageController::_emailTranscript()
 {
-    if (canShareNothing(QStringLiteral("email")))
-        return;
+    if (canShareNothing(QStringLiteral("email"))) return;
     m_context->urlOpener().open(QUrl(emailAddressFor(shareText()), QUrl::StrictMode));
 }
 
@@ -126,8 +127,7 @@ QString TranscribePageController::suggestedFileName()
 QCoro::Task<> TranscribePageController::_chooseFileAndSave()
 {
     FileChooser *chooser = m_context->fileChooser();
-    if (canShareNothing(QStringLiteral("save")) || !chooser)
-        co_return;
+    if (canShareNothing(QStringLiteral("save")) || !chooser) co_return;
     QPointer<TranscribePageController> self(this);
     SaveFileRequest request;
     request.title = QStringLiteral("Save transcript");
@@ -136,14 +136,14 @@ QCoro::Task<> TranscribePageController::_chooseFileAndSave()
     request.nameFilters = QStringList{QStringLiteral("Text files (*.txt)")};
     request.defaultSuffix = QStringLiteral("txt");
     const std::optional<QString> path = co_await chooser->chooseSaveFile(request);
-    if (self && path)
-        _saveTranscriptToFile(*path);
+    if (self && path) _saveTranscriptToFile(*path);
 }
 
 void TranscribePageController::_saveTranscriptToFile(const QString &path)
 {
     QString error;
-    const auto permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    const auto permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                             QFileDevice::ReadGroup | QFileDevice::ReadOther;
     if (writeFileAtomically(path, shareText().toUtf8(), permissions, &error)) {
         m_context->notifier().toast(QStringLiteral("Saved to ") + path);
         return;

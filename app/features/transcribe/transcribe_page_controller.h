@@ -31,7 +31,8 @@ public:
     static constexpr double kDefaultFontSize = 16;
 
     explicit TranscribePageController(QObject *parent = nullptr);
-    explicit TranscribePageController(std::shared_ptr<AppContext> context, QObject *parent = nullptr);
+    explicit TranscribePageController(std::shared_ptr<AppContext> context,
+                                      QObject *parent = nullptr);
 
     bool speakerMarkers() const;
     bool languageMarkers() const;

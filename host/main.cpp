@@ -48,7 +48,8 @@ QList<QUrl> addressArguments(int argc, char *argv[])
 int relayToRunningInstance(int argc, char *argv[], const QList<QUrl> &urls)
 {
     QCoreApplication application(argc, argv);
-    if (InstanceRelay::forward(InstanceRelay::defaultName(), urls)) return 0;
+    if (InstanceRelay::forward(InstanceRelay::defaultName(), urls))
+        return 0;
     std::fprintf(stderr, "vellora: Vellora is not running; start it, then sign in again.\n");
     return 1;
 }
@@ -57,7 +58,8 @@ int relayToRunningInstance(int argc, char *argv[], const QList<QUrl> &urls)
 
 int main(int argc, char *argv[])
 {
-    if (isTranscribeCommand(QStringList(argv, argv + argc))) return runWithoutWindow(argc, argv);
+    if (isTranscribeCommand(QStringList(argv, argv + argc)))
+        return runWithoutWindow(argc, argv);
     if (const QList<QUrl> urls = addressArguments(argc, argv); !urls.isEmpty())
         return relayToRunningInstance(argc, argv, urls);
 
@@ -82,6 +84,7 @@ int main(int argc, char *argv[])
         engine.platformServices().add(relay);
     }
 
-    if (const int failure = startApp(engine, options); failure != 0) return failure;
+    if (const int failure = startApp(engine, options); failure != 0)
+        return failure;
     return application.exec();
 }

@@ -8,6 +8,7 @@
 #include "url_opener.h"
 #include "window_manager.h"
 
+#include <QQuickWindow>
 #include <QStandardPaths>
 
 void registerHeadlessServices(embedding::Engine &engine)
@@ -26,5 +27,5 @@ void registerPlatformServices(embedding::Engine &engine, QQuickWindow &mainWindo
     services.add(std::make_shared<AudioRecorderFactory>(defaultAudioRecorderFactory()));
     services.add<UrlOpener>(std::make_shared<DesktopUrlOpener>());
     services.add<Clipboard>(std::make_shared<SystemClipboard>());
-    services.add<FileChooser>(std::make_shared<QuickFileChooser>(&engine.qml()));
+    services.add<FileChooser>(std::make_shared<QuickFileChooser>(&engine.qml(), &mainWindow));
 }

@@ -19,10 +19,12 @@ QCoro::Task<QString> BackendApi::requestKey(QString path, FormFields fields, QSt
                                             QString failurePrefix)
 {
     const BackendResponse response = co_await m_client.postForm(path, fields);
-    if (response.status != 200) throw AppError(failurePrefix + response.text());
+    if (response.status != 200)
+        throw AppError(failurePrefix + response.text());
     const QJsonValue key =
         QJsonDocument::fromJson(response.body).object().value(QLatin1String("api_key"));
-    if (!key.isString() || key.toString().isEmpty()) throw AppError(missingMessage);
+    if (!key.isString() || key.toString().isEmpty())
+        throw AppError(missingMessage);
     DebugLog::redact(key.toString());
     co_return key.toString();
 }
@@ -30,7 +32,8 @@ QCoro::Task<QString> BackendApi::requestKey(QString path, FormFields fields, QSt
 QCoro::Task<QString> BackendApi::desktopKey(QString authID, bool isNotSaved)
 {
     FormFields fields{{QStringLiteral("authID"), authID}};
-    if (isNotSaved) fields.append({QStringLiteral("isNotSaved"), QStringLiteral("true")});
+    if (isNotSaved)
+        fields.append({QStringLiteral("isNotSaved"), QStringLiteral("true")});
     return requestKey(path::desktopKey, fields,
                       QStringLiteral("api_key missing in temp-key response"),
                       QStringLiteral("Failed to get temp key: "));
@@ -91,5 +94,6 @@ QCoro::Task<> BackendApi::uploadRecording(QString key, QString authID, QString w
                              wavPath.mid(wavPath.lastIndexOf(QLatin1Char('/')) + 1),
                              QStringLiteral("application/octet-stream")};
     const BackendResponse response = co_await m_client.postMultipart(path::upload, fields, file);
-    if (response.status != 200) throw AppError(QStringLiteral("Upload failed: ") + response.text());
+    if (response.status != 200)
+        throw AppError(QStringLiteral("Upload failed: ") + response.text());
 }

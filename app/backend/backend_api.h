@@ -16,8 +16,6 @@ class VELLORA_APP_EXPORT BackendApi
 public:
     explicit BackendApi(BackendClient &client) : m_client(client) {}
 
-    BackendClient &client() const { return m_client; }
-
     // A temporary speech key for a new recording; the key names the recording from then on.
     QCoro::Task<QString> desktopKey(QString authID, bool isNotSaved);
     // A speech key that continues the recording `previousKey` names.

@@ -16,11 +16,14 @@ QString BackendResponse::text() const
     QByteArray charset;
     for (const QByteArray &param : contentType.split(';')) {
         const QByteArray p = param.trimmed();
-        if (p.toLower().startsWith("charset=")) charset = p.mid(8).trimmed().replace('"', "");
+        if (p.toLower().startsWith("charset="))
+            charset = p.mid(8).trimmed().replace('"', "");
     }
-    if (charset.isEmpty()) return QString::fromLatin1(body);
+    if (charset.isEmpty())
+        return QString::fromLatin1(body);
     QStringDecoder decoder(charset.constData());
-    if (!decoder.isValid()) return QString::fromLatin1(body);
+    if (!decoder.isValid())
+        return QString::fromLatin1(body);
     return decoder.decode(body);
 }
 
@@ -127,7 +130,8 @@ QCoro::Task<BackendResponse> BackendClient::postMultipart(QString path, FormFiel
     if (onProgress) {
         connect(reply, &QNetworkReply::uploadProgress, reply,
                 [onProgress](qint64 sent, qint64 total) {
-                    if (total > 0) onProgress(double(sent) / double(total));
+                    if (total > 0)
+                        onProgress(double(sent) / double(total));
                 });
     }
     co_return co_await finish(reply);
@@ -152,7 +156,8 @@ QByteArray BackendClient::encodeForm(const FormFields &fields)
         }
     };
     for (qsizetype i = 0; i < fields.size(); ++i) {
-        if (i > 0) out.append('&');
+        if (i > 0)
+            out.append('&');
         encode(fields[i].first);
         out.append('=');
         encode(fields[i].second);

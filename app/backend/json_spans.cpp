@@ -24,7 +24,8 @@ public:
     }
     bool take(char c)
     {
-        if (!at(c)) return false;
+        if (!at(c))
+            return false;
         ++p;
         return true;
     }
@@ -32,11 +33,13 @@ public:
     bool string(QString *out = nullptr)
     {
         skipSpace();
-        if (p >= end || *p != '"') return false;
+        if (p >= end || *p != '"')
+            return false;
         const char *start = p++;
         while (p < end && *p != '"')
             p += (*p == '\\') ? 2 : 1;
-        if (p >= end) return false;
+        if (p >= end)
+            return false;
         ++p;
         if (out) {
             // Decoding through the JSON parser handles every escape the same way as values.
@@ -48,10 +51,12 @@ public:
     // Skips one value of any kind; fills `span` with its text.
     bool value(QByteArrayView *span = nullptr, int depth = 0)
     {
-        if (depth > 512) return false;
+        if (depth > 512)
+            return false;
         skipSpace();
         const char *start = p;
-        if (p >= end) return false;
+        if (p >= end)
+            return false;
         bool ok = true;
         if (*p == '"') {
             ok = string();
@@ -77,7 +82,8 @@ public:
                 ++p;
             ok = p > start;
         }
-        if (ok && span) *span = QByteArrayView(start, p - start);
+        if (ok && span)
+            *span = QByteArrayView(start, p - start);
         return ok;
     }
     bool atEnd()
@@ -94,12 +100,15 @@ public:
 template <typename Visit> bool members(QByteArrayView json, Visit visit)
 {
     Scanner s(json);
-    if (!s.take('{')) return false;
-    if (s.take('}')) return s.atEnd();
+    if (!s.take('{'))
+        return false;
+    if (s.take('}'))
+        return s.atEnd();
     do {
         QString key;
         QByteArrayView span;
-        if (!s.string(&key) || !s.take(':') || !s.value(&span)) return false;
+        if (!s.string(&key) || !s.take(':') || !s.value(&span))
+            return false;
         visit(key, span);
     } while (s.take(','));
     return s.take('}') && s.atEnd();
@@ -110,15 +119,19 @@ template <typename Visit> bool members(QByteArrayView json, Visit visit)
 std::optional<QList<QByteArrayView>> arrayElements(QByteArrayView json)
 {
     Scanner s(json);
-    if (!s.take('[')) return std::nullopt;
+    if (!s.take('['))
+        return std::nullopt;
     QList<QByteArrayView> elements;
-    if (s.take(']')) return s.atEnd() ? std::optional(elements) : std::nullopt;
+    if (s.take(']'))
+        return s.atEnd() ? std::optional(elements) : std::nullopt;
     do {
         QByteArrayView span;
-        if (!s.value(&span)) return std::nullopt;
+        if (!s.value(&span))
+            return std::nullopt;
         elements.append(span);
     } while (s.take(','));
-    if (!s.take(']') || !s.atEnd()) return std::nullopt;
+    if (!s.take(']') || !s.atEnd())
+        return std::nullopt;
     return elements;
 }
 
@@ -134,7 +147,8 @@ std::optional<QByteArrayView> memberValue(QByteArrayView json, const QString &ke
 {
     std::optional<QByteArrayView> found;
     if (!members(json, [&](const QString &name, QByteArrayView span) {
-            if (name == key && !found) found = span;
+            if (name == key && !found)
+                found = span;
         }))
         return std::nullopt;
     return found;

@@ -32,7 +32,8 @@ QByteArray OrderedJsonObject::toJson() const
 {
     QByteArray out("{");
     for (qsizetype i = 0; i < m_members.size(); ++i) {
-        if (i > 0) out.append(',');
+        if (i > 0)
+            out.append(',');
         out.append(valueToJson(m_members[i].first));
         out.append(':');
         out.append(m_members[i].second);

@@ -8,7 +8,8 @@ QString setting(const char *environmentVariable, const QSettings &file, const QS
                 const QString &fallback)
 {
     const QString fromEnvironment = qEnvironmentVariable(environmentVariable);
-    if (!fromEnvironment.isEmpty()) return fromEnvironment;
+    if (!fromEnvironment.isEmpty())
+        return fromEnvironment;
     return file.value(key, fallback).toString();
 }
 } // namespace

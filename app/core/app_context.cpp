@@ -23,8 +23,10 @@ AppContext::AppContext(DotEnv env, AppConfig config, std::shared_ptr<SettingsSto
     : m_env(std::move(env)), m_config(std::move(config)), m_settings(std::move(settings)),
       m_parts(std::move(parts))
 {
-    if (!m_parts.urlOpener) m_parts.urlOpener = std::make_shared<DesktopUrlOpener>();
-    if (!m_parts.clipboard) m_parts.clipboard = std::make_shared<SystemClipboard>();
+    if (!m_parts.urlOpener)
+        m_parts.urlOpener = std::make_shared<DesktopUrlOpener>();
+    if (!m_parts.clipboard)
+        m_parts.clipboard = std::make_shared<SystemClipboard>();
     m_backend = std::make_unique<BackendClient>(m_config.backendUrl);
     m_api = std::make_unique<BackendApi>(*m_backend);
     m_webAuth = std::make_unique<WebAuth>(m_env.value(QStringLiteral("AUTH0_DOMAIN")),

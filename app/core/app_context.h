@@ -53,15 +53,10 @@ public:
     const DotEnv &env() const { return m_env; }
     const AppConfig &config() const { return m_config; }
     SettingsStore &settings() const { return *m_settings; }
-    WindowManager *windowManager() const { return m_parts.windowManager.get(); }
     UrlOpener &urlOpener() const { return *m_parts.urlOpener; }
     Clipboard &clipboard() const { return *m_parts.clipboard; }
     // Absent without a window (the headless command and tests that choose no files).
     FileChooser *fileChooser() const { return m_parts.fileChooser.get(); }
-    void setFileChooser(std::shared_ptr<FileChooser> chooser)
-    {
-        m_parts.fileChooser = std::move(chooser);
-    }
 
     BackendClient &backend() const { return *m_backend; }
     BackendApi &api() const { return *m_api; }
@@ -89,7 +84,8 @@ public:
     static Part *singleton(QQmlEngine *engine, Part &(AppContext::*part)() const)
     {
         AppContext *context = ofEngine(engine);
-        if (!context) return nullptr;
+        if (!context)
+            return nullptr;
         Part *object = &(context->*part)();
         QJSEngine::setObjectOwnership(object, QJSEngine::CppOwnership);
         return object;

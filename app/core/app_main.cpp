@@ -71,38 +71,48 @@ class CloseGuard : public QObject
 {
 public:
     CloseGuard(QWindow *window, std::shared_ptr<AppContext> context)
-        : QObject(window), m_context(std::move(context))
+        : QObject(window), m_window(window), m_context(std::move(context))
     {
         window->installEventFilter(this);
     }
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
+    bool eventFilter(QObject *, QEvent *event) override
     {
-        RecordingManager &recordings = m_context->recordings();
-        if (event->type() != QEvent::Close || m_finishing || !recordings.hasWorkInFlight())
+        if (event->type() != QEvent::Close || m_closing)
             return false;
-        event->ignore();
-        m_finishing = true;
-        finishThenClose(QPointer<QWindow>(static_cast<QWindow *>(watched)));
+        if (!m_finishing && !m_context->recordings().hasWorkInFlight())
+            return false;
+        event->ignore(); // closed again by finishThenClose once the work is done
+        if (!m_finishing) {
+            m_finishing = true;
+            finishThenClose();
+        }
         return true;
     }
 
 private:
-    QCoro::Task<> finishThenClose(QPointer<QWindow> window)
+    QCoro::Task<> finishThenClose()
     {
+        QPointer<CloseGuard> self(this); // goes with the window
         const auto context = m_context;
         co_await context->recordings().finishInFlightWork();
-        if (window) window->close();
+        if (!self)
+            co_return;
+        m_closing = true;
+        m_window->close();
     }
 
+    QWindow *m_window;
     std::shared_ptr<AppContext> m_context;
     bool m_finishing = false;
+    bool m_closing = false;
 };
 
 void finishWorkBeforeClosing(QQuickWindow *window, std::shared_ptr<AppContext> context)
 {
-    if (window) new CloseGuard(window, std::move(context));
+    if (window)
+        new CloseGuard(window, std::move(context));
 }
 
 // Saves the window once the first frames have settled, then quits.
@@ -156,7 +166,8 @@ int startApp(embedding::Engine &engine, const AppOptions &options)
     parts.urlOpener = services.get<UrlOpener>();
     parts.clipboard = services.get<Clipboard>();
     parts.fileChooser = services.get<FileChooser>();
-    if (auto recorders = services.get<AudioRecorderFactory>()) parts.recorderFactory = *recorders;
+    if (auto recorders = services.get<AudioRecorderFactory>())
+        parts.recorderFactory = *recorders;
     auto context = std::make_shared<AppContext>(std::move(*env), AppConfig::load(), settings,
                                                 std::move(parts));
     services.add(context);

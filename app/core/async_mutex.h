@@ -22,7 +22,8 @@ public:
         Guard &operator=(Guard &&) = delete;
         ~Guard()
         {
-            if (m_mutex) m_mutex->unlock();
+            if (m_mutex)
+                m_mutex->unlock();
         }
 
     private:
@@ -36,7 +37,8 @@ public:
             AsyncMutex *mutex;
             bool await_ready() noexcept
             {
-                if (mutex->m_locked) return false;
+                if (mutex->m_locked)
+                    return false;
                 mutex->m_locked = true;
                 return true;
             }

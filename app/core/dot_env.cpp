@@ -8,7 +8,8 @@ QStringList DotEnv::searchPath()
 {
     // A file named explicitly is the only one looked at: falling back would hide a typo.
     const QString fromEnvironment = qEnvironmentVariable("VELLORA_ENV_FILE");
-    if (!fromEnvironment.isEmpty()) return {fromEnvironment};
+    if (!fromEnvironment.isEmpty())
+        return {fromEnvironment};
     QStringList paths;
     paths << QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                  QStringLiteral("/vellora/.env");
@@ -20,7 +21,8 @@ std::optional<DotEnv> DotEnv::load(QString *error)
 {
     const QStringList paths = searchPath();
     for (const QString &path : paths) {
-        if (QFile::exists(path)) return loadFile(path, error);
+        if (QFile::exists(path))
+            return loadFile(path, error);
     }
     *error = QStringLiteral("No .env configuration file found (looked at: %1)")
                  .arg(paths.join(QStringLiteral(", ")));
@@ -40,11 +42,14 @@ std::optional<DotEnv> DotEnv::loadFile(const QString &path, QString *error)
     const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
     for (const QString &raw : lines) {
         const QString line = raw.trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
         const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq <= 0) continue;
+        if (eq <= 0)
+            continue;
         QString key = line.left(eq).trimmed();
-        if (key.startsWith(QStringLiteral("export "))) key = key.mid(7).trimmed();
+        if (key.startsWith(QStringLiteral("export ")))
+            key = key.mid(7).trimmed();
         QString value = line.mid(eq + 1).trimmed();
         if (value.size() >= 2 &&
             (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\'')) &&

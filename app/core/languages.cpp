@@ -70,16 +70,19 @@ const QList<LanguageOption> &languageOptions()
 QString _fullLanguageLabel(const QString &code)
 {
     for (const LanguageOption &option : languageOptions())
-        if (option.code.compare(code, Qt::CaseInsensitive) == 0) return option.label;
+        if (option.code.compare(code, Qt::CaseInsensitive) == 0)
+            return option.label;
     return {};
 }
 
 QString _getFullLanguageNames(const QStringList &codes)
 {
-    if (codes.isEmpty()) return QStringLiteral("Choose languages");
+    if (codes.isEmpty())
+        return QStringLiteral("Choose languages");
     QStringList labels;
     for (const QString &code : codes)
         for (const LanguageOption &option : languageOptions())
-            if (option.code == code) labels << option.label;
+            if (option.code == code)
+                labels << option.label;
     return labels.join(QStringLiteral(", "));
 }

@@ -60,7 +60,8 @@ void handler(QtMsgType type, const QMessageLogContext &context, const QString &m
         sinkFile->write(line);
         sinkFile->flush();
     }
-    if (type == QtFatalMsg) std::abort();
+    if (type == QtFatalMsg)
+        std::abort();
 }
 
 } // namespace
@@ -84,15 +85,18 @@ void install(const QString &logFile)
 
 void redact(const QString &secret)
 {
-    if (secret.size() < 4) return; // too short to be a key; replacing it would garble ordinary text
+    if (secret.size() < 4)
+        return; // too short to be a key; replacing it would garble ordinary text
     QMutexLocker lock(&sinkMutex);
-    if (!secrets.contains(secret)) secrets.append(secret);
+    if (!secrets.contains(secret))
+        secrets.append(secret);
 }
 
 QString defaultLogFile()
 {
     QString stateHome = qEnvironmentVariable("XDG_STATE_HOME");
-    if (stateHome.isEmpty()) stateHome = QDir::homePath() + QStringLiteral("/.local/state");
+    if (stateHome.isEmpty())
+        stateHome = QDir::homePath() + QStringLiteral("/.local/state");
     return stateHome + QStringLiteral("/vellora/vellora.log");
 }
 

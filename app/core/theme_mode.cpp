@@ -25,7 +25,8 @@ ThemeMode *ThemeMode::create(QQmlEngine *, QJSEngine *)
 
 void ThemeMode::setMode(Mode mode)
 {
-    if (mode == m_mode) return;
+    if (mode == m_mode)
+        return;
     m_mode = mode;
     emit modeChanged();
     refresh();
@@ -55,21 +56,25 @@ bool ThemeMode::isDark() const
 void ThemeMode::refresh()
 {
     const bool dark = isDark();
-    if (dark == m_dark) return;
+    if (dark == m_dark)
+        return;
     m_dark = dark;
     emit darkChanged();
 }
 
 bool ThemeMode::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) refresh();
+    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange)
+        refresh();
     return QObject::eventFilter(watched, event);
 }
 
 ThemeMode::Mode ThemeMode::fromText(const QString &text)
 {
-    if (text == QLatin1String("light")) return Light;
-    if (text == QLatin1String("dark")) return Dark;
+    if (text == QLatin1String("light"))
+        return Light;
+    if (text == QLatin1String("dark"))
+        return Dark;
     return System;
 }
 

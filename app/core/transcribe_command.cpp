@@ -37,7 +37,8 @@ class TranscriptPrinter
 public:
     TranscriptPrinter() : m_terminal(::isatty(STDOUT_FILENO) != 0)
     {
-        if (m_terminal) std::fputs("\0337", stdout); // remember where the transcript starts
+        if (m_terminal)
+            std::fputs("\0337", stdout); // remember where the transcript starts
     }
 
     void show(const QString &whole, const QString &finalText)

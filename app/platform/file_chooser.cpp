@@ -22,7 +22,8 @@ signals:
 
 QCoro::Task<std::optional<QString>> QuickFileChooser::chooseSaveFile(SaveFileRequest request)
 {
-    if (!m_engine) co_return std::nullopt;
+    if (!m_engine)
+        co_return std::nullopt;
     QQmlComponent component(m_engine);
     component.setData("import QtQuick.Dialogs\nFileDialog { fileMode: FileDialog.SaveFile }",
                       QUrl());
@@ -31,6 +32,7 @@ QCoro::Task<std::optional<QString>> QuickFileChooser::chooseSaveFile(SaveFileReq
         qCWarning(lcApp).noquote() << "❌ The file dialog did not load:" << component.errorString();
         co_return std::nullopt;
     }
+    dialog->setProperty("parentWindow", QVariant::fromValue(m_parentWindow.data()));
     dialog->setProperty("title", request.title);
     dialog->setProperty("currentFolder", QUrl::fromLocalFile(request.folder));
     dialog->setProperty("selectedFile", QUrl::fromLocalFile(request.folder + QLatin1Char('/') +
@@ -42,8 +44,13 @@ QCoro::Task<std::optional<QString>> QuickFileChooser::chooseSaveFile(SaveFileReq
     QObject::connect(dialog.get(), SIGNAL(accepted()), &outcome, SLOT(accept()));
     QObject::connect(dialog.get(), SIGNAL(rejected()), &outcome, SLOT(reject()));
     QMetaObject::invokeMethod(dialog.get(), "open");
+    if (!dialog->property("visible").toBool()) {
+        qCWarning(lcApp) << "❌ The file dialog could not be shown";
+        co_return std::nullopt;
+    }
     const bool accepted = co_await qCoro(&outcome, &DialogOutcome::done);
-    if (!accepted) co_return std::nullopt;
+    if (!accepted)
+        co_return std::nullopt;
     const QString path = dialog->property("selectedFile").toUrl().toLocalFile();
     co_return path.isEmpty() ? std::nullopt : std::optional(path);
 }

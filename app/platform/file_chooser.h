@@ -6,11 +6,10 @@
 #include <QQmlEngine>
 #include <QString>
 #include <QStringList>
+#include <QWindow>
 
 #include <optional>
 #include <qcorotask.h>
-
-class QQmlEngine;
 
 // What a save dialog asks.
 struct SaveFileRequest
@@ -32,13 +31,17 @@ public:
 };
 
 // Qt Quick's file dialog (the desktop's own where Qt has a native one), created on the App's
-// engine.
+// engine over the main window.
 class VELLORA_APP_EXPORT QuickFileChooser : public FileChooser
 {
 public:
-    explicit QuickFileChooser(QQmlEngine *engine) : m_engine(engine) {}
+    QuickFileChooser(QQmlEngine *engine, QWindow *parentWindow)
+        : m_engine(engine), m_parentWindow(parentWindow)
+    {
+    }
     QCoro::Task<std::optional<QString>> chooseSaveFile(SaveFileRequest request) override;
 
 private:
     QPointer<QQmlEngine> m_engine;
+    QPointer<QWindow> m_parentWindow;
 };

@@ -51,7 +51,8 @@ template <typename Job> QCoro::Task<KeychainResult> runJob(Job *job)
     job->start();
     co_await qCoro(job, &QKeychain::Job::finished);
     KeychainResult result{job->error(), job->errorString(), {}};
-    if constexpr (std::is_same_v<Job, QKeychain::ReadPasswordJob>) result.data = job->binaryData();
+    if constexpr (std::is_same_v<Job, QKeychain::ReadPasswordJob>)
+        result.data = job->binaryData();
     co_return result;
 }
 
@@ -59,7 +60,8 @@ QJsonObject preferencesOnly(const QJsonObject &values)
 {
     QJsonObject prefs;
     for (auto it = values.begin(); it != values.end(); ++it)
-        if (!isSecretSettingKey(it.key())) prefs.insert(it.key(), it.value());
+        if (!isSecretSettingKey(it.key()))
+            prefs.insert(it.key(), it.value());
     return prefs;
 }
 
@@ -81,7 +83,8 @@ bool KeychainSettingsStore::usesFallback() const
 
 QCoro::Task<> KeychainSettingsStore::ensureLoaded(std::shared_ptr<State> state)
 {
-    if (state->mode != Mode::Unknown) co_return;
+    if (state->mode != Mode::Unknown)
+        co_return;
 
     auto *job = new QKeychain::ReadPasswordJob(state->service, &state->jobParent);
     job->setKey(QString::fromLatin1(kItemKey));
@@ -122,7 +125,8 @@ QCoro::Task<> KeychainSettingsStore::persist(std::shared_ptr<State> state)
         auto *job = new QKeychain::DeletePasswordJob(state->service, &state->jobParent);
         job->setKey(QString::fromLatin1(kItemKey));
         result = co_await runJob(job);
-        if (result.error == QKeychain::EntryNotFound) result.error = QKeychain::NoError;
+        if (result.error == QKeychain::EntryNotFound)
+            result.error = QKeychain::NoError;
     } else {
         auto *job = new QKeychain::WritePasswordJob(state->service, &state->jobParent);
         job->setKey(QString::fromLatin1(kItemKey));
@@ -139,7 +143,8 @@ QCoro::Task<std::optional<QString>> KeychainSettingsStore::read(QString key)
     const auto guard = co_await state->mutex.lock();
     co_await ensureLoaded(state);
     const QJsonValue value = state->values.value(key);
-    if (!value.isString()) co_return std::nullopt;
+    if (!value.isString())
+        co_return std::nullopt;
     co_return value.toString();
 }
 

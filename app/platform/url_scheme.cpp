@@ -10,7 +10,8 @@
 
 bool registerUrlScheme(const QString &scheme, const QString &executable)
 {
-    if (!isValidScheme(scheme)) return false;
+    if (!isValidScheme(scheme))
+        return false;
     const QString fileName = QStringLiteral("com.vellora.desktop-%1.desktop").arg(scheme.toLower());
     const QString path = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation) +
                          QLatin1Char('/') + fileName;
@@ -24,7 +25,8 @@ bool registerUrlScheme(const QString &scheme, const QString &executable)
             .arg(quoted, scheme)
             .toUtf8();
     QFile existing(path);
-    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == entry) return true;
+    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == entry)
+        return true;
     QString error;
     if (!writeFileAtomically(path, entry, QFileDevice::ReadOwner | QFileDevice::WriteOwner,
                              &error)) {

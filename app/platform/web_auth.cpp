@@ -71,14 +71,16 @@ QUrl WebAuth::endpoint(const QString &path) const
 
 bool WebAuth::handleCallback(const QUrl &url)
 {
-    if (m_pendingScheme.isEmpty() || url.scheme() != m_pendingScheme) return false;
+    if (m_pendingScheme.isEmpty() || url.scheme() != m_pendingScheme)
+        return false;
     emit browserReturned(url);
     return true;
 }
 
 void WebAuth::cancel()
 {
-    if (isWaitingForBrowser()) emit browserReturned(QUrl());
+    if (isWaitingForBrowser())
+        emit browserReturned(QUrl());
 }
 
 QCoro::Task<Credentials> WebAuth::login(QString scheme)
@@ -114,11 +116,13 @@ QCoro::Task<Credentials> WebAuth::login(QString scheme)
     for (;;) {
         const QUrl callback = co_await qCoro(this, &WebAuth::browserReturned);
         if (!self || callback.isEmpty()) {
-            if (self) m_pendingScheme.clear();
+            if (self)
+                m_pendingScheme.clear();
             throw AppError(QStringLiteral("Sign-in was cancelled"));
         }
         returned = QUrlQuery(callback);
-        if (returned.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded) == state) break;
+        if (returned.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded) == state)
+            break;
         qCWarning(lcAuth) << "⚠️ Ignored a sign-in return with the wrong state";
     }
     m_pendingScheme.clear();

@@ -21,7 +21,8 @@ AsyncMutex &mutexFor(const QString &path)
 {
     static QHash<QString, AsyncMutex *> mutexes;
     auto *&mutex = mutexes[QDir::cleanPath(path)];
-    if (!mutex) mutex = new AsyncMutex; // lives as long as the process, like the file it guards
+    if (!mutex)
+        mutex = new AsyncMutex; // lives as long as the process, like the file it guards
     return *mutex;
 }
 
@@ -38,14 +39,16 @@ FileContent readFile(const QString &path)
 {
     FileContent content;
     QFile file(path);
-    if (!file.exists()) return content;
+    if (!file.exists())
+        return content;
     if (!file.open(QIODevice::ReadOnly))
         throw AppError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
     content.exists = true;
     content.text = file.readAll();
     const auto elements = JsonSpans::arrayElements(content.text);
     content.isArray = elements.has_value();
-    if (elements) content.elements = *elements;
+    if (elements)
+        content.elements = *elements;
     return content;
 }
 
@@ -53,7 +56,8 @@ void writeElements(const QString &path, const QList<QByteArray> &elements)
 {
     QByteArray json("[");
     for (qsizetype i = 0; i < elements.size(); ++i) {
-        if (i > 0) json.append(',');
+        if (i > 0)
+            json.append(',');
         json.append(elements[i]);
     }
     json.append(']');
@@ -65,7 +69,8 @@ void writeElements(const QString &path, const QList<QByteArray> &elements)
 std::optional<LocalTranscription> parseEntry(QByteArrayView element)
 {
     const QJsonDocument doc = QJsonDocument::fromJson(element.toByteArray());
-    if (!doc.isObject()) return std::nullopt;
+    if (!doc.isObject())
+        return std::nullopt;
     try {
         return LocalTranscription::fromJson(doc.object());
     } catch (const AppError &e) {
@@ -150,7 +155,8 @@ QCoro::Task<QList<LocalTranscription>> LocalTranscriptionStore::loadAll()
         throw AppError(QStringLiteral("%1 is not a list of transcriptions").arg(filePath()));
     QList<LocalTranscription> entries;
     for (const QByteArrayView element : content.elements)
-        if (auto entry = parseEntry(element)) entries.append(std::move(*entry));
+        if (auto entry = parseEntry(element))
+            entries.append(std::move(*entry));
     co_return entries;
 }
 
@@ -162,7 +168,8 @@ QCoro::Task<> LocalTranscriptionStore::remove(LocalTranscription entry)
         if (content.exists && content.isArray) {
             QList<QByteArray> kept;
             for (const QByteArrayView element : content.elements)
-                if (tokenOf(element) != entry.token) kept.append(element.toByteArray());
+                if (tokenOf(element) != entry.token)
+                    kept.append(element.toByteArray());
             writeElements(filePath(), kept);
         }
         const QString wav = wavFilePath(entry);
@@ -180,7 +187,8 @@ QCoro::Task<> LocalTranscriptionStore::rename(QString token, QString name)
 {
     const auto guard = co_await mutexFor(filePath()).lock();
     const FileContent content = readFile(filePath());
-    if (!content.exists) co_return;
+    if (!content.exists)
+        co_return;
     if (!content.isArray)
         throw AppError(QStringLiteral("%1 is not a list of transcriptions").arg(filePath()));
     QList<QByteArray> elements;
@@ -201,7 +209,8 @@ QCoro::Task<> LocalTranscriptionStore::rename(QString token, QString name)
                 renamed.addRaw(key, JsonSpans::memberValue(element, key)->toByteArray());
             }
         }
-        if (!hadName) renamed.add(QStringLiteral("name"), name);
+        if (!hadName)
+            renamed.add(QStringLiteral("name"), name);
         elements.append(renamed.toJson());
     }
     writeElements(filePath(), elements);

@@ -43,8 +43,14 @@ SonioxRealtimeService &RecordingManager::service()
 
 QString RecordingManager::toggleText() const
 {
-    if (isBusy()) return QStringLiteral("Processing...");
+    if (isBusy())
+        return QStringLiteral("Processing...");
     return isRecording() ? QStringLiteral("Stop Recording") : QStringLiteral("Start Recording");
+}
+
+QString RecordingManager::levelText() const
+{
+    return QString::number(qRound(std::clamp(m_level, 0.0, 1.0) * 100)) + QLatin1Char('%');
 }
 
 QString RecordingManager::elapsedText() const
@@ -56,24 +62,29 @@ QString RecordingManager::elapsedText() const
 
 void RecordingManager::setState(State state)
 {
-    if (state == m_state) return;
+    if (state == m_state)
+        return;
     m_state = state;
     emit stateChanged();
-    emit transcriptChanged(); // canClear depends on it
+    emit actionsChanged();
 }
 
 void RecordingManager::setBusy(bool busy)
 {
-    if (busy == m_busy) return;
+    if (busy == m_busy)
+        return;
     m_busy = busy;
     emit stateChanged();
+    emit actionsChanged();
 }
 
 void RecordingManager::setSaving(bool saving)
 {
-    if (saving == m_saving) return;
+    if (saving == m_saving)
+        return;
     m_saving = saving;
     emit stateChanged();
+    emit actionsChanged();
 }
 
 void RecordingManager::setTranscript(const QString &text)
@@ -81,6 +92,7 @@ void RecordingManager::setTranscript(const QString &text)
     m_transcript = text;
     m_lines->setText(text);
     emit transcriptChanged();
+    emit actionsChanged();
 }
 
 void RecordingManager::setLevel(double level)
@@ -115,8 +127,9 @@ void RecordingManager::unsubscribe()
     disconnect(m_levelSubscription);
 }
 
-void RecordingManager::resetSegmentClock()
+void RecordingManager::resetTranscript()
 {
+    setTranscript(QString());
     m_sessionSeconds = 0;
     setElapsed(0);
 }
@@ -132,7 +145,8 @@ QCoro::Task<> RecordingManager::toggle()
 QCoro::Task<> RecordingManager::start()
 {
     const auto &user = m_context.session().user();
-    if (!canToggle() || isRecording() || !user || !m_context.session().isSignedIn()) co_return;
+    if (!canToggle() || isRecording() || !user || !m_context.session().isSignedIn())
+        co_return;
     QPointer<RecordingManager> self(this);
     const QString sub = user->sub;
     Preferences &preferences = m_context.preferences();
@@ -145,13 +159,15 @@ QCoro::Task<> RecordingManager::start()
         co_await service().start(
             sub, preferences.showLanguageMarkers(), preferences.showSpeakerMarkers(),
             preferences.selectedLanguageCodes(), !preferences.autoSaveTranscript());
-        if (!self) co_return;
+        if (!self)
+            co_return;
         setElapsed(0);
         subscribeToLevel();
         setState(Recording);
         setBusy(false);
     } catch (const AppError &e) {
-        if (!self) co_return;
+        if (!self)
+            co_return;
         setBusy(false);
         m_context.notifier().toast(QStringLiteral("Could not start recording: ") + e.description(),
                                    true);
@@ -160,7 +176,8 @@ QCoro::Task<> RecordingManager::start()
 
 QCoro::Task<> RecordingManager::stop()
 {
-    if (!isRecording() || m_busy) co_return;
+    if (!isRecording() || m_busy)
+        co_return;
     QPointer<RecordingManager> self(this);
     setLevel(0);
     setBusy(true);
@@ -168,15 +185,17 @@ QCoro::Task<> RecordingManager::stop()
     const qint64 segment = m_elapsed - m_sessionSeconds;
     m_sessionSeconds = m_elapsed;
     co_await service().stop(segment);
-    if (!self) co_return;
+    if (!self)
+        co_return;
     unsubscribe();
     m_timer.stop();
     // The stop's own publication (the text it made final) is still queued: take it now, so the
     // saved transcript has every word.
     setTranscript(service().finalText());
     if (m_context.preferences().autoSaveTranscript()) {
-        co_await save();
-        if (!self) co_return;
+        co_await saveNow();
+        if (!self)
+            co_return;
     } else {
         setState(PendingSave);
     }
@@ -185,7 +204,12 @@ QCoro::Task<> RecordingManager::stop()
 
 QCoro::Task<> RecordingManager::save()
 {
-    if (m_saving) co_return;
+    if (isPending())
+        co_await saveNow();
+}
+
+QCoro::Task<> RecordingManager::saveNow()
+{
     QPointer<RecordingManager> self(this);
     Notifier &notifier = m_context.notifier();
     notifier.toast(QStringLiteral("Saving transcription..."));
@@ -193,46 +217,65 @@ QCoro::Task<> RecordingManager::save()
     setSaving(true);
     std::vector<QCoro::Task<>> reports = co_await finalizeRecording(
         service(), m_context.localStore(), m_sessionSeconds, m_transcript);
-    if (!self) co_return;
+    if (!self)
+        co_return;
     for (QCoro::Task<> &report : reports)
-        m_reports.push_back(std::move(report));
+        track(std::move(report));
     setSaving(false);
     notifier.toast(QStringLiteral("Saved!"));
 }
 
+QCoro::Task<> RecordingManager::track(QCoro::Task<> report)
+{
+    QPointer<RecordingManager> self(this);
+    ++m_pendingReports;
+    co_await report;
+    if (!self)
+        co_return;
+    --m_pendingReports;
+    emit reportsChanged();
+}
+
 QCoro::Task<> RecordingManager::continueRecording()
 {
-    if (m_state != PendingSave || isBusy()) co_return;
+    if (!canContinue() || !m_context.session().isSignedIn())
+        co_return;
     QPointer<RecordingManager> self(this);
     Preferences &preferences = m_context.preferences();
+    const QStringList hints = preferences.selectedLanguageCodes();
+    setBusy(true);
     try {
         subscribeToTranscript();
         co_await service().continueRecording(preferences.showLanguageMarkers(),
-                                             preferences.showSpeakerMarkers(),
-                                             preferences.selectedLanguageCodes());
-        if (!self) co_return;
+                                             preferences.showSpeakerMarkers(), hints);
+        if (!self)
+            co_return;
         subscribeToLevel();
         setState(Recording);
+        setBusy(false);
     } catch (const AppError &) {
-        if (self) m_context.notifier().toast(QStringLiteral("Could not continue recording"), true);
+        if (!self)
+            co_return;
+        setBusy(false);
+        m_context.notifier().toast(QStringLiteral("Could not continue recording"), true);
     }
 }
 
 void RecordingManager::discard()
 {
-    if (m_state != PendingSave) return;
+    if (!canDiscard())
+        return;
     service().clearSession();
-    setTranscript(QString());
-    resetSegmentClock();
+    resetTranscript();
     setState(Idle);
 }
 
 void RecordingManager::clear()
 {
-    if (isRecording() || isBusy()) return;
+    if (!canClear())
+        return;
     service().clearSession();
-    setTranscript(QString());
-    resetSegmentClock();
+    resetTranscript();
 }
 
 QCoro::Task<> RecordingManager::waitWhileBusy()
@@ -242,25 +285,43 @@ QCoro::Task<> RecordingManager::waitWhileBusy()
         co_await nextSignal(this, &RecordingManager::stateChanged);
 }
 
+QCoro::Task<> RecordingManager::waitForReports()
+{
+    QPointer<RecordingManager> self(this);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    connect(&deadline, &QTimer::timeout, this, &RecordingManager::reportsChanged);
+    deadline.start(kReportWaitMs);
+    while (self && m_pendingReports > 0 && deadline.isActive())
+        co_await nextSignal(this, &RecordingManager::reportsChanged);
+    if (self && m_pendingReports > 0)
+        qCWarning(lcSoniox) << "⚠️ Leaving with" << m_pendingReports
+                            << "reports to the backend still running";
+}
+
 QCoro::Task<> RecordingManager::finishInFlightWork()
 {
     QPointer<RecordingManager> self(this);
-    co_await waitWhileBusy(); // a start or stop under way ends first
-    if (!self) co_return;
-    if (isRecording()) {
-        qCInfo(lcDashboard) << "🛑 Stopping the recording before leaving";
+    m_leaving = true;
+    emit stateChanged(); // nothing new starts from here on
+    emit actionsChanged();
+    co_await waitWhileBusy(); // a start, stop or continue under way ends first
+    if (self && isRecording()) {
+        qCInfo(lcSoniox) << "🛑 Stopping the recording before leaving";
         co_await stop(); // with auto-save off this leaves it pending: saved just below
-        if (self) co_await waitWhileBusy();
+        if (self)
+            co_await waitWhileBusy();
     }
-    if (self && m_state == PendingSave) co_await save();
-    if (!self) co_return;
-    std::vector<QCoro::Task<>> reports = std::move(m_reports);
-    m_reports.clear();
-    for (QCoro::Task<> &report : reports)
-        co_await report;
-    if (!self) co_return;
+    if (self && m_state == PendingSave)
+        co_await saveNow();
+    if (self)
+        co_await waitForReports();
+    if (!self)
+        co_return;
     unsubscribe();
     m_timer.stop();
-    setTranscript(QString());
-    resetSegmentClock();
+    resetTranscript();
+    m_leaving = false;
+    emit stateChanged();
+    emit actionsChanged();
 }

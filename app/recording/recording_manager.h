@@ -9,7 +9,6 @@
 
 #include <memory>
 #include <qcorotask.h>
-#include <vector>
 
 class AppContext;
 class QJSEngine;
@@ -22,8 +21,8 @@ class SonioxRealtimeService;
 // recording runs or is being saved.
 //
 // While a save runs nothing new starts; signing out or quitting first finishes what is in flight
-// (a running recording is stopped and saved, a stopped one saved) and waits for the save and its
-// reports.
+// (a running recording is stopped and saved, a stopped one saved) and waits for the save, and for
+// its reports to the backend up to kReportWaitMs.
 class VELLORA_APP_EXPORT RecordingManager : public QObject
 {
     Q_OBJECT
@@ -37,15 +36,22 @@ class VELLORA_APP_EXPORT RecordingManager : public QObject
     Q_PROPERTY(QString toggleText READ toggleText NOTIFY stateChanged)
     Q_PROPERTY(QString transcript READ transcript NOTIFY transcriptChanged)
     Q_PROPERTY(bool hasTranscript READ hasTranscript NOTIFY transcriptChanged)
-    Q_PROPERTY(bool canSave READ canSave NOTIFY transcriptChanged)
-    Q_PROPERTY(bool canClear READ canClear NOTIFY transcriptChanged)
+    // Whether the transcript area shows the transcript (rather than the hint to start).
+    Q_PROPERTY(bool showsTranscript READ showsTranscript NOTIFY actionsChanged)
+    Q_PROPERTY(bool canSave READ canSave NOTIFY actionsChanged)
+    Q_PROPERTY(bool canDiscard READ canDiscard NOTIFY actionsChanged)
+    Q_PROPERTY(bool canContinue READ canContinue NOTIFY actionsChanged)
+    Q_PROPERTY(bool canClear READ canClear NOTIFY actionsChanged)
     Q_PROPERTY(int elapsedSeconds READ elapsedSeconds NOTIFY elapsedChanged)
     Q_PROPERTY(QString elapsedText READ elapsedText NOTIFY elapsedChanged)
     Q_PROPERTY(double level READ level NOTIFY levelChanged)
+    Q_PROPERTY(QString levelText READ levelText NOTIFY levelChanged)
     Q_PROPERTY(TranscriptLinesModel *lines READ lines CONSTANT)
 public:
     enum State { Idle, Recording, PendingSave };
     Q_ENUM(State)
+
+    static constexpr int kReportWaitMs = 30000;
 
     explicit RecordingManager(AppContext &context, QObject *parent = nullptr);
     ~RecordingManager() override;
@@ -56,16 +62,22 @@ public:
     bool isRecording() const { return m_state == Recording; }
     bool isBusy() const { return m_busy || m_saving; }
     bool isSaving() const { return m_saving; }
-    // Whether the main button may start or stop now.
-    bool canToggle() const { return !isBusy() && m_state != PendingSave; }
+    // Whether the main button may start or stop now: never while busy, while a stopped recording
+    // waits for Save, Continue or Discard, or while the App finishes its work to leave.
+    bool canToggle() const { return !isBusy() && m_state != PendingSave && !m_leaving; }
     QString toggleText() const;
     const QString &transcript() const { return m_transcript; }
     bool hasTranscript() const { return !m_transcript.trimmed().isEmpty(); }
-    bool canSave() const { return hasTranscript(); }
-    bool canClear() const { return hasTranscript() && !isRecording(); }
+    bool showsTranscript() const { return !m_transcript.isEmpty() || isRecording(); }
+    bool canSave() const { return isPending() && hasTranscript(); }
+    bool canDiscard() const { return isPending(); }
+    bool canContinue() const { return isPending() && !m_leaving; }
+    bool canClear() const { return m_state == Idle && !isBusy() && hasTranscript(); }
     int elapsedSeconds() const { return m_elapsed; }
     QString elapsedText() const;
     double level() const { return m_level; }
+    // The level as a whole percentage, "0%" to "100%".
+    QString levelText() const;
     TranscriptLinesModel *lines() const { return m_lines.get(); }
 
     QCoro::Task<> toggle();
@@ -78,7 +90,7 @@ public:
     // Stops and saves what is recorded, waits for saves and their reports; then the transcript
     // is cleared. Runs before sign-out and before the window closes.
     QCoro::Task<> finishInFlightWork();
-    bool hasWorkInFlight() const { return m_busy || m_saving || m_state != Idle; }
+    bool hasWorkInFlight() const { return isBusy() || m_state != Idle || m_pendingReports > 0; }
 
     Q_INVOKABLE void toggleRecording() { toggle(); }
     Q_INVOKABLE void saveRecording() { save(); }
@@ -93,6 +105,9 @@ signals:
     void transcriptChanged();
     void elapsedChanged();
     void levelChanged();
+    // What the buttons may do changed.
+    void actionsChanged();
+    void reportsChanged();
 
 private:
     void setState(State state);
@@ -104,8 +119,12 @@ private:
     void subscribeToTranscript();
     void subscribeToLevel();
     void unsubscribe();
-    void resetSegmentClock();
+    bool isPending() const { return m_state == PendingSave && !isBusy(); }
+    void resetTranscript();
+    QCoro::Task<> saveNow();
+    QCoro::Task<> track(QCoro::Task<> report);
     QCoro::Task<> waitWhileBusy();
+    QCoro::Task<> waitForReports();
 
     AppContext &m_context;
     std::unique_ptr<SonioxRealtimeService> m_service;
@@ -113,6 +132,7 @@ private:
     State m_state = Idle;
     bool m_busy = false;
     bool m_saving = false;
+    bool m_leaving = false; // finishing what is in flight before sign-out or quit
     QString m_transcript;
     int m_elapsed = 0;
     qint64 m_sessionSeconds = 0; // seconds of the recording already reported as segments
@@ -120,5 +140,5 @@ private:
     QTimer m_timer;
     QMetaObject::Connection m_transcriptSubscription;
     QMetaObject::Connection m_levelSubscription;
-    std::vector<QCoro::Task<>> m_reports; // completion and upload of the last save
+    int m_pendingReports = 0; // completion and upload reports of saves, still running
 };

@@ -14,12 +14,14 @@ void RecordingReporter::setRecording(std::optional<QString> key, std::optional<Q
 
 QCoro::Task<> RecordingReporter::reportFinalToken(QString tokenJson)
 {
-    if (!isNamed()) co_return;
+    if (!isNamed())
+        co_return;
     const QString text = QJsonDocument::fromJson(tokenJson.toUtf8())
                              .object()
                              .value(QLatin1String("text"))
                              .toString();
-    if (text.trimmed().isEmpty()) co_return;
+    if (text.trimmed().isEmpty())
+        co_return;
     qCDebug(lcSoniox).noquote() << "Sending token: " + text;
     const QString key = *m_key;
     const QString authID = *m_authID;
@@ -31,7 +33,8 @@ QCoro::Task<> RecordingReporter::reportFinalToken(QString tokenJson)
 
 QCoro::Task<> RecordingReporter::reportNonFinalTokens(QList<TokenItem> tokens)
 {
-    if (tokens.isEmpty() || !isNamed()) co_return;
+    if (tokens.isEmpty() || !isNamed())
+        co_return;
     qCInfo(lcSoniox).noquote() << "Sending " + QString::number(tokens.size()) + " remaining tokens";
     const QString key = *m_key;
     const QString authID = *m_authID;
@@ -43,7 +46,8 @@ QCoro::Task<> RecordingReporter::reportNonFinalTokens(QList<TokenItem> tokens)
 
 QCoro::Task<> RecordingReporter::reportDuration(qint64 seconds)
 {
-    if (seconds == 0 || !isNamed()) co_return;
+    if (seconds == 0 || !isNamed())
+        co_return;
     const QString key = *m_key;
     const QString authID = *m_authID;
     try {
@@ -54,7 +58,8 @@ QCoro::Task<> RecordingReporter::reportDuration(qint64 seconds)
 
 QCoro::Task<> RecordingReporter::reportComplete(qint64 seconds)
 {
-    if (!isNamed()) co_return;
+    if (!isNamed())
+        co_return;
     const QString key = *m_key;
     const QString authID = *m_authID;
     try {
@@ -65,7 +70,8 @@ QCoro::Task<> RecordingReporter::reportComplete(qint64 seconds)
 
 QCoro::Task<> RecordingReporter::upload(QString path, qint64 seconds)
 {
-    if (!isNamed()) co_return;
+    if (!isNamed())
+        co_return;
     const QString key = *m_key;
     const QString authID = *m_authID;
     co_await m_api.uploadRecording(key, authID, path, seconds);

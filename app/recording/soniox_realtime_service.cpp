@@ -38,14 +38,12 @@ const QByteArray &SonioxRealtimeService::pcmBuffer() const
 
 void SonioxRealtimeService::publishTranscript(const QString &text)
 {
-    if (m_disposed) return;
     QMetaObject::invokeMethod(
         this, [this, text] { emit transcriptStream(text); }, Qt::QueuedConnection);
 }
 
 void SonioxRealtimeService::publishAmplitude(double level)
 {
-    if (m_disposed) return;
     QMetaObject::invokeMethod(
         this, [this, level] { emit amplitudeStream(level); }, Qt::QueuedConnection);
 }
@@ -61,7 +59,8 @@ QCoro::Task<QStringList> SonioxRealtimeService::readVocabularyTerms()
     QStringList terms;
     for (const QString &piece : context.value_or(QString()).split(QLatin1Char(','))) {
         const QString term = piece.trimmed();
-        if (!term.isEmpty()) terms << term;
+        if (!term.isEmpty())
+            terms << term;
     }
     co_return terms;
 }
@@ -70,15 +69,18 @@ QCoro::Task<> SonioxRealtimeService::start(QString authID, bool enableLanguageId
                                            bool enableSpeakerDiarization, QStringList languageHints,
                                            bool isNotSaved)
 {
-    if (isRecording()) co_return;
+    if (isRecording())
+        co_return;
     QPointer<SonioxRealtimeService> self(this);
     const QStringList terms = co_await readVocabularyTerms();
-    if (!self) co_return;
+    if (!self)
+        co_return;
 
     resetRecording(authID);
-    allTokens.reset(); // captured again by the next stop or read
+    m_allTokens.reset(); // captured again by the next stop or read
     const QString key = co_await m_api->desktopKey(authID, isNotSaved);
-    if (!self) co_return;
+    if (!self)
+        co_return;
     m_reporter.setRecording(key, authID);
     co_await connectSession(enableLanguageIdentification, enableSpeakerDiarization, languageHints,
                             key, terms);
@@ -91,7 +93,8 @@ QCoro::Task<> SonioxRealtimeService::connectSession(bool enableLanguageIdentific
 {
     auto config = [&](bool withKey) {
         OrderedJsonObject object;
-        if (withKey) object.add(QStringLiteral("api_key"), apiKey);
+        if (withKey)
+            object.add(QStringLiteral("api_key"), apiKey);
         object.add(QStringLiteral("model"), QStringLiteral("stt-rt-preview"))
             .add(QStringLiteral("audio_format"), QStringLiteral("s16le"))
             .add(QStringLiteral("num_channels"), 1)
@@ -113,25 +116,30 @@ void SonioxRealtimeService::_handleSonioxMessage(const QString &frame)
     const TranscriptAssembler::Update update = m_assembler.apply(frame);
     for (const QByteArray &copy : update.finalTokenCopies)
         m_reporter.reportFinalToken(QString::fromUtf8(copy));
-    if (update.changed) publishTranscript(m_assembler.text());
+    if (update.changed)
+        publishTranscript(m_assembler.text());
 }
 
 QList<TokenItem> SonioxRealtimeService::tokens()
 {
-    if (!allTokens) allTokens = m_assembler.allTokens();
-    return *allTokens;
+    if (!m_allTokens)
+        m_allTokens = m_assembler.allTokens();
+    return *m_allTokens;
 }
 
 QCoro::Task<> SonioxRealtimeService::stop(qint64 durationSeconds)
 {
-    if (!isRecording()) co_return;
+    if (!isRecording())
+        co_return;
     m_stream->stop();
-    allTokens = m_assembler.allTokens();
+    m_allTokens = m_assembler.allTokens();
     bool textChanged = false;
     const QList<TokenItem> nonFinal = m_assembler.makeEverythingFinal(&textChanged);
-    if (textChanged) publishTranscript(m_assembler.finalText());
+    if (textChanged)
+        publishTranscript(m_assembler.finalText());
     m_reporter.reportNonFinalTokens(nonFinal);
-    if (durationSeconds > 0) m_reporter.reportDuration(durationSeconds);
+    if (durationSeconds > 0)
+        m_reporter.reportDuration(durationSeconds);
     publishAmplitude(0.0);
 }
 
@@ -145,13 +153,7 @@ void SonioxRealtimeService::resetRecording(std::optional<QString> authID)
 void SonioxRealtimeService::clearSession()
 {
     resetRecording(std::nullopt);
-    allTokens = QList<TokenItem>();
-}
-
-QCoro::Task<> SonioxRealtimeService::dispose()
-{
-    co_await stop(0);
-    m_disposed = true;
+    m_allTokens = QList<TokenItem>();
 }
 
 QCoro::Task<std::optional<QString>> SonioxRealtimeService::saveRecordingToWavFile()
@@ -173,15 +175,22 @@ QCoro::Task<> SonioxRealtimeService::continueRecording(bool enableLanguageIdenti
                                                        bool enableSpeakerDiarization,
                                                        QStringList languageHints)
 {
-    if (isRecording()) co_return;
+    if (isRecording())
+        co_return;
     if (!m_reporter.isNamed())
         throw AppError(QStringLiteral("No session to continue. Call start() first."));
     QPointer<SonioxRealtimeService> self(this);
     const QStringList terms = co_await readVocabularyTerms();
-    if (!self) co_return;
+    if (!self)
+        co_return;
+    if (!m_reporter.isNamed()) // cleared while the vocabulary was read
+        throw AppError(QStringLiteral("No session to continue. Call start() first."));
     m_assembler.beginContinuation();
-    const QString key = co_await m_api->continueKey(*m_reporter.authID(), *m_reporter.key());
-    if (!self) co_return;
+    const QString authID = *m_reporter.authID();
+    const QString previousKey = *m_reporter.key();
+    const QString key = co_await m_api->continueKey(authID, previousKey);
+    if (!self)
+        co_return;
     co_await connectSession(enableLanguageIdentification, enableSpeakerDiarization, languageHints,
                             key, terms);
 }

@@ -3,7 +3,6 @@
 #include "audio_recorder.h"
 #include "recording_reporter.h"
 #include "transcript_assembler.h"
-#include "transcripts.h"
 #include "vellora_app_export.h"
 
 #include <QObject>
@@ -44,7 +43,6 @@ public:
                         bool enableSpeakerDiarization, QStringList languageHints, bool isNotSaved);
     QCoro::Task<> stop(qint64 durationSeconds);
     void clearSession();
-    QCoro::Task<> dispose();
 
     // Every token of the recording: captured by stop (or the first read) as the final tokens
     // followed by the non-final ones.
@@ -89,6 +87,5 @@ private:
     SpeechStream *m_stream;
     TranscriptAssembler m_assembler;
     RecordingReporter m_reporter;
-    std::optional<QList<TokenItem>> allTokens;
-    bool m_disposed = false;
+    std::optional<QList<TokenItem>> m_allTokens;
 };

@@ -54,5 +54,6 @@ void SpeechConnection::flush()
         else
             m_socket.sendBinaryMessage(std::get<QByteArray>(frame));
     }
-    if (m_closeRequested) m_socket.close();
+    if (m_closeRequested)
+        m_socket.close();
 }

@@ -34,12 +34,15 @@ QCoro::Task<> SpeechStream::open(QUrl url, QByteArray config)
 
     connect(connection, &SpeechConnection::textFrame, this,
             [this, connection](const QString &frame) {
-                if (connection == m_connection) emit textFrame(frame);
+                if (connection == m_connection)
+                    emit textFrame(frame);
             });
-    connect(connection, &SpeechConnection::failed, this, [this](const QString &description) {
-        qCWarning(lcSoniox).noquote() << "❌ WebSocket error: " + description;
-        emit failed(description);
-    });
+    connect(connection, &SpeechConnection::failed, this,
+            [this, connection](const QString &description) {
+                qCWarning(lcSoniox).noquote() << "❌ WebSocket error: " + description;
+                if (connection == m_connection)
+                    emit failed(description);
+            });
     connect(connection, &SpeechConnection::closed, this,
             [] { qCInfo(lcSoniox).noquote() << "🔌 WebSocket closed"; });
 
@@ -48,7 +51,8 @@ QCoro::Task<> SpeechStream::open(QUrl url, QByteArray config)
             qCWarning(lcSoniox).noquote() << "❌ No microphone permission!";
             throw AppError(QStringLiteral("Microphone permission not granted"));
         }
-        if (!self) co_return;
+        if (!self)
+            co_return;
         qCInfo(lcSoniox).noquote() << "🎙️ Microphone permission OK";
         co_await m_recorder->start(RecordConfig{});
     } catch (...) {
@@ -60,7 +64,8 @@ QCoro::Task<> SpeechStream::open(QUrl url, QByteArray config)
         }
         throw;
     }
-    if (!self) co_return;
+    if (!self)
+        co_return;
     qCInfo(lcSoniox).noquote() << "🎙️ Audio stream started";
     m_recorder->setAmplitudeInterval(100);
     m_levelSubscription =
@@ -73,16 +78,19 @@ QCoro::Task<> SpeechStream::open(QUrl url, QByteArray config)
 
 void SpeechStream::onAudioChunk(const QByteArray &chunk)
 {
-    if (chunk.isEmpty()) return;
+    if (chunk.isEmpty())
+        return;
     qCDebug(lcSoniox).noquote() << "🎵 Audio chunk: " + QString::number(chunk.size()) + " bytes";
     m_pcm.append(chunk);
-    if (m_connection) m_connection->sendBinary(chunk);
+    if (m_connection)
+        m_connection->sendBinary(chunk);
 }
 
 void SpeechStream::stop()
 {
     SpeechConnection *connection = m_connection;
-    if (!connection) return;
+    if (!connection)
+        return;
     m_recorder->stop(); // not waited for
     disconnect(m_audioSubscription);
     disconnect(m_levelSubscription);

@@ -46,8 +46,10 @@ QByteArray reportedCopy(QByteArrayView raw, qint64 start, qint64 end)
             copy.addRaw(key, JsonSpans::memberValue(raw, key)->toByteArray());
         }
     }
-    if (!hasStart) copy.add(QStringLiteral("start_ms"), start);
-    if (!hasEnd) copy.add(QStringLiteral("end_ms"), end);
+    if (!hasStart)
+        copy.add(QStringLiteral("start_ms"), start);
+    if (!hasEnd)
+        copy.add(QStringLiteral("end_ms"), end);
     return copy.toJson();
 }
 
@@ -56,7 +58,8 @@ QByteArray reportedCopy(QByteArrayView raw, qint64 start, qint64 end)
 QString TranscriptAssembler::maybeInsertHeader(const std::optional<QString> &speaker,
                                                const std::optional<QString> &language)
 {
-    if (speaker == m_lastSpeaker && language == m_lastLanguage) return {};
+    if (speaker == m_lastSpeaker && language == m_lastLanguage)
+        return {};
     m_lastSpeaker = speaker;
     m_lastLanguage = language;
     const QString label = languageLabel(language);
@@ -125,7 +128,8 @@ TranscriptAssembler::Update TranscriptAssembler::apply(const QString &frame)
 
 QList<TokenItem> TranscriptAssembler::makeEverythingFinal(bool *textChanged)
 {
-    if (textChanged) *textChanged = !m_partialText.isEmpty();
+    if (textChanged)
+        *textChanged = !m_partialText.isEmpty();
     m_finalText += m_partialText;
     m_partialText.clear();
     const QList<TokenItem> nonFinal = m_partialTokens;
@@ -137,7 +141,8 @@ QList<TokenItem> TranscriptAssembler::makeEverythingFinal(bool *textChanged)
 void TranscriptAssembler::beginContinuation()
 {
     makeEverythingFinal();
-    if (m_finalTokens.isEmpty()) return;
+    if (m_finalTokens.isEmpty())
+        return;
     qint64 lastEnd = 0;
     for (const TokenItem &token : std::as_const(m_finalTokens))
         lastEnd = std::max(lastEnd, token.endMs);

@@ -16,9 +16,11 @@ const QRegularExpression &TranscriptLinesModel::linePattern()
 TranscriptLinesModel::Line TranscriptLinesModel::parse(QStringView raw)
 {
     const QString line = raw.trimmed().toString();
-    if (line.isEmpty()) return {Gap, {}, {}, {}};
+    if (line.isEmpty())
+        return {Gap, {}, {}, {}};
     const QRegularExpressionMatch match = linePattern().match(line);
-    if (!match.hasMatch()) return {Plain, line, {}, {}};
+    if (!match.hasMatch())
+        return {Plain, line, {}, {}};
     return {Styled, match.captured(3), match.captured(1), match.captured(2)};
 }
 
@@ -53,7 +55,8 @@ void TranscriptLinesModel::setText(const QString &text)
         const qsizetype end = text.indexOf(QLatin1Char('\n'), at);
         m_lineStarts.append(at);
         tail.append(parse(QStringView(text).mid(at, (end < 0 ? text.size() : end) - at)));
-        if (end < 0) break;
+        if (end < 0)
+            break;
         at = end + 1;
     }
 
@@ -64,7 +67,8 @@ void TranscriptLinesModel::setText(const QString &text)
     const qsizetype overlap = std::min(oldCount, newCount);
     for (qsizetype i = firstChanged; i < overlap; ++i)
         m_lines[i] = tail[i - firstChanged];
-    if (overlap > firstChanged) emit dataChanged(index(int(firstChanged)), index(int(overlap - 1)));
+    if (overlap > firstChanged)
+        emit dataChanged(index(int(firstChanged)), index(int(overlap - 1)));
     if (newCount > oldCount) {
         beginInsertRows({}, int(oldCount), int(newCount - 1));
         for (qsizetype i = oldCount; i < newCount; ++i)
@@ -119,7 +123,8 @@ QColor _speakerColor(const QString &label)
 {
     QString digits;
     for (const QChar c : label)
-        if (c.isDigit()) digits += c;
+        if (c.isDigit())
+            digits += c;
     const qint64 n = digits.isEmpty() ? 1 : digits.toLongLong();
     static const QColor colours[] = {QColor(0x7C3AED), QColor(0x2563EB), QColor(0x16A34A),
                                      QColor(0xA3167B), QColor(0xA31622)};
@@ -132,12 +137,15 @@ QString _filteredTranscriptForShare(const QString &transcript, bool speakerMarke
     QStringList lines = transcript.split(QLatin1Char('\n'));
     for (QString &line : lines) {
         const QRegularExpressionMatch match = TranscriptLinesModel::linePattern().match(line);
-        if (!match.hasMatch()) continue;
+        if (!match.hasMatch())
+            continue;
         const QString speaker = speakerMarkers ? match.captured(1) : QString();
         const QString language = languageMarkers ? match.captured(2) : QString();
         QString shared;
-        if (!speaker.isEmpty()) shared += speaker + QLatin1Char(' ');
-        if (!language.isEmpty()) shared += QLatin1Char('[') + language + QStringLiteral("] ");
+        if (!speaker.isEmpty())
+            shared += speaker + QLatin1Char(' ');
+        if (!language.isEmpty())
+            shared += QLatin1Char('[') + language + QStringLiteral("] ");
         line = (shared + match.captured(3)).trimmed();
     }
     return lines.join(QLatin1Char('\n'));

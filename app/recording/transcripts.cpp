@@ -23,23 +23,28 @@ QJsonValue nullable(const std::optional<QString> &value)
 std::optional<QString> optionalString(const QJsonObject &json, const char *key)
 {
     const QJsonValue v = json.value(QLatin1String(key));
-    if (v.isUndefined() || v.isNull()) return std::nullopt;
-    if (!v.isString()) wrongType(key, "a string");
+    if (v.isUndefined() || v.isNull())
+        return std::nullopt;
+    if (!v.isString())
+        wrongType(key, "a string");
     return v.toString();
 }
 
 qint64 optionalInteger(const QJsonObject &json, const char *key)
 {
     const QJsonValue v = json.value(QLatin1String(key));
-    if (v.isUndefined() || v.isNull()) return 0;
-    if (!v.isDouble() || v.toDouble() != double(v.toInteger())) wrongType(key, "an integer");
+    if (v.isUndefined() || v.isNull())
+        return 0;
+    if (!v.isDouble() || v.toDouble() != double(v.toInteger()))
+        wrongType(key, "an integer");
     return v.toInteger();
 }
 
 QString requiredString(const QJsonObject &json, const char *key)
 {
     const QJsonValue v = json.value(QLatin1String(key));
-    if (!v.isString()) wrongType(key, "a string");
+    if (!v.isString())
+        wrongType(key, "a string");
     return v.toString();
 }
 
@@ -78,7 +83,8 @@ TokenItem TokenItem::fromJson(const QJsonObject &json)
 QString LocalTranscription::formatCreated(const QDateTime &created, int microseconds)
 {
     QString text = created.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-    if (microseconds != 0) text += QStringLiteral("%1").arg(microseconds, 3, 10, QLatin1Char('0'));
+    if (microseconds != 0)
+        text += QStringLiteral("%1").arg(microseconds, 3, 10, QLatin1Char('0'));
     return text;
 }
 
@@ -86,7 +92,8 @@ QByteArray LocalTranscription::toJsonText() const
 {
     QByteArray tokenArray("[");
     for (qsizetype i = 0; i < tokens.size(); ++i) {
-        if (i > 0) tokenArray.append(',');
+        if (i > 0)
+            tokenArray.append(',');
         tokenArray.append(tokens[i].toJsonText());
     }
     tokenArray.append(']');
@@ -123,8 +130,10 @@ LocalTranscription LocalTranscription::fromJson(const QJsonObject &json)
         withMillis.replace(match.capturedStart(2), match.capturedLength(2), QString());
     }
     entry.created = QDateTime::fromString(withMillis, Qt::ISODateWithMs);
-    if (!entry.created.isValid()) wrongType("created", "a date and time");
-    if (entry.created.timeSpec() != Qt::LocalTime) entry.created = entry.created.toLocalTime();
+    if (!entry.created.isValid())
+        wrongType("created", "a date and time");
+    if (entry.created.timeSpec() != Qt::LocalTime)
+        entry.created = entry.created.toLocalTime();
 
     const QJsonValue uploaded = json.value(QLatin1String("isUploaded"));
     if (!uploaded.isUndefined() && !uploaded.isNull() && !uploaded.isBool())
@@ -134,9 +143,11 @@ LocalTranscription LocalTranscription::fromJson(const QJsonObject &json)
 
     const QJsonValue tokens = json.value(QLatin1String("tokens"));
     if (!tokens.isUndefined() && !tokens.isNull()) {
-        if (!tokens.isArray()) wrongType("tokens", "an array");
+        if (!tokens.isArray())
+            wrongType("tokens", "an array");
         for (const QJsonValue &t : tokens.toArray()) {
-            if (!t.isObject()) wrongType("tokens", "an array of objects");
+            if (!t.isObject())
+                wrongType("tokens", "an array of objects");
             entry.tokens.append(TokenItem::fromJson(t.toObject()));
         }
     }

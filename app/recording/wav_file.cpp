@@ -45,7 +45,8 @@ QByteArray _buildWavTopLevel(const QByteArray &pcm, int sampleRate, int channels
 
 std::optional<QString> _savePcmAsWavFileIsolate(const WavSaveParams &params)
 {
-    if (params.pcm.size() < kMinimumPcmBytes) return std::nullopt;
+    if (params.pcm.size() < kMinimumPcmBytes)
+        return std::nullopt;
     QString error;
     if (!writeFileAtomically(
             params.path,
@@ -57,7 +58,8 @@ std::optional<QString> _savePcmAsWavFileIsolate(const WavSaveParams &params)
 
 QCoro::Task<std::optional<QString>> saveRecordingWav(QByteArray pcm, QString documentsDir)
 {
-    if (pcm.isEmpty()) co_return std::nullopt;
+    if (pcm.isEmpty())
+        co_return std::nullopt;
     if (!QDir().mkpath(documentsDir))
         throw AppError(
             QStringLiteral("The documents folder %1 is not available").arg(documentsDir));
@@ -80,7 +82,8 @@ QCoro::Task<std::optional<QString>> saveRecordingWav(QByteArray pcm, QString doc
         }
     });
     const Outcome outcome = co_await written;
-    if (!outcome.error.isEmpty()) throw AppError(outcome.error);
+    if (!outcome.error.isEmpty())
+        throw AppError(outcome.error);
     if (outcome.path)
         qCInfo(lcSoniox).noquote() << "WAV saved: " + *outcome.path;
     else

@@ -34,13 +34,15 @@ QString flag(bool on)
 std::optional<QStringList> parseCodes(const QString &stored)
 {
     const QJsonDocument doc = QJsonDocument::fromJson(stored.toUtf8());
-    if (!doc.isArray()) return std::nullopt;
+    if (!doc.isArray())
+        return std::nullopt;
     QStringList codes;
     for (const QJsonValue &code : doc.array()) {
         const QString text = code.isString()
                                  ? code.toString()
                                  : QString::fromUtf8(OrderedJsonObject::valueToJson(code));
-        if (!codes.contains(text)) codes.append(text);
+        if (!codes.contains(text))
+            codes.append(text);
     }
     return codes;
 }
@@ -55,7 +57,8 @@ Preferences *Preferences::create(QQmlEngine *engine, QJSEngine *)
 
 QCoro::Task<> Preferences::load()
 {
-    if (m_loaded) co_return;
+    if (m_loaded)
+        co_return;
     if (m_loading) {
         co_await nextSignal(this, &Preferences::loadedChanged);
         co_return;
@@ -74,7 +77,8 @@ QCoro::Task<> Preferences::readAll()
         const auto autoSave = co_await m_store.read(key::autoSaveTranscript);
         const auto fontSize = co_await m_store.read(key::displayFontSize);
         const auto codes = co_await m_store.read(key::selectedLanguageCodes);
-        if (!self) co_return;
+        if (!self)
+            co_return;
         m_themeMode = theme.value_or(QString());
         m_showSpeakerMarkers = speakers == QStringLiteral("true");
         m_showLanguageMarkers = languages == QStringLiteral("true");
@@ -84,11 +88,13 @@ QCoro::Task<> Preferences::readAll()
             const double size = fontSize->toDouble(&ok);
             m_displayFontSize = ok ? std::optional(size) : std::nullopt;
         }
-        if (codes) m_selectedLanguageCodes = parseCodes(*codes).value_or(QStringList());
+        if (codes)
+            m_selectedLanguageCodes = parseCodes(*codes).value_or(QStringList());
     } catch (const std::exception &e) {
         qCWarning(lcApp) << "⚠️ Could not read the settings:" << e.what();
     }
-    if (!self) co_return;
+    if (!self)
+        co_return;
     m_loading = false;
     m_loaded = true;
     emit themeModeChanged();
@@ -113,7 +119,8 @@ void Preferences::store(const QString &key, const QString &value)
 
 void Preferences::setThemeMode(const QString &mode)
 {
-    if (mode == m_themeMode) return;
+    if (mode == m_themeMode)
+        return;
     m_themeMode = mode;
     emit themeModeChanged();
     store(key::themeMode, mode);
@@ -144,7 +151,8 @@ void Preferences::setSelectedLanguageCodes(const QStringList &codes)
 {
     m_selectedLanguageCodes.clear();
     for (const QString &code : codes)
-        if (!m_selectedLanguageCodes.contains(code)) m_selectedLanguageCodes.append(code);
+        if (!m_selectedLanguageCodes.contains(code))
+            m_selectedLanguageCodes.append(code);
     emit selectedLanguageCodesChanged();
     store(key::selectedLanguageCodes,
           QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(m_selectedLanguageCodes))
@@ -162,7 +170,8 @@ QCoro::Task<std::optional<StoredSignIn>> Preferences::readSignIn()
     const auto sub = co_await m_store.read(key::userSub);
     const auto name = co_await m_store.read(key::userName);
     const auto email = co_await m_store.read(key::userEmail);
-    if (!token || !sub) co_return std::nullopt;
+    if (!token || !sub)
+        co_return std::nullopt;
     co_return StoredSignIn{*token, *sub, name, email};
 }
 

@@ -48,14 +48,16 @@ QString Session::expiredMessage()
 
 void Session::setState(State state)
 {
-    if (state == m_state) return;
+    if (state == m_state)
+        return;
     m_state = state;
     emit stateChanged();
 }
 
 void Session::setError(const QString &error)
 {
-    if (error == m_error) return;
+    if (error == m_error)
+        return;
     m_error = error;
     emit errorChanged();
 }
@@ -63,14 +65,16 @@ void Session::setError(const QString &error)
 void Session::setUser(std::optional<SignedInUser> user, const QString &accessToken)
 {
     m_user = std::move(user);
-    if (!accessToken.isEmpty()) DebugLog::redact(accessToken);
+    if (!accessToken.isEmpty())
+        DebugLog::redact(accessToken);
     m_backend.setAccessToken(accessToken);
     emit userChanged();
 }
 
 QCoro::Task<> Session::restore()
 {
-    if (m_restoreStarted) co_return;
+    if (m_restoreStarted)
+        co_return;
     m_restoreStarted = true;
     QPointer<Session> self(this);
     std::optional<StoredSignIn> stored;
@@ -79,7 +83,8 @@ QCoro::Task<> Session::restore()
     } catch (const std::exception &e) {
         qCWarning(lcAuth).noquote() << "Error checking session: " + QString::fromUtf8(e.what());
     }
-    if (!self || m_state != Restoring) co_return;
+    if (!self || m_state != Restoring)
+        co_return;
     if (stored)
         setUser(SignedInUser{stored->sub, stored->name, stored->email, {}}, stored->accessToken);
     setState(stored ? SignedIn : SignedOut);
@@ -87,7 +92,8 @@ QCoro::Task<> Session::restore()
 
 QCoro::Task<> Session::signIn()
 {
-    if (m_state == SigningIn || m_state == SignedIn || m_state == SigningOut) co_return;
+    if (m_state == SigningIn || m_state == SignedIn || m_state == SigningOut)
+        co_return;
     QPointer<Session> self(this);
     setError(QString());
     setState(SigningIn);
@@ -98,12 +104,14 @@ QCoro::Task<> Session::signIn()
                           claim(credentials.profile, "email"), credentials.profile};
         const StoredSignIn stored{credentials.accessToken, sub, user.name, user.email};
         co_await m_preferences.writeSignIn(stored);
-        if (!self) co_return;
+        if (!self)
+            co_return;
         setUser(std::move(user), credentials.accessToken);
         qCInfo(lcAuth) << "✅ Signed in";
         setState(SignedIn);
     } catch (const AppError &e) {
-        if (!self) co_return;
+        if (!self)
+            co_return;
         setError(e.description());
         setState(SignedOut);
     }
@@ -111,7 +119,8 @@ QCoro::Task<> Session::signIn()
 
 void Session::cancelSignIn()
 {
-    if (m_state == SigningIn) m_webAuth.cancel();
+    if (m_state == SigningIn)
+        m_webAuth.cancel();
 }
 
 QCoro::Task<> Session::runSignOutSteps()
@@ -129,24 +138,28 @@ QCoro::Task<> Session::forget()
 {
     QPointer<Session> self(this);
     co_await m_preferences.clearSignIn();
-    if (!self) co_return;
+    if (!self)
+        co_return;
     setUser(std::nullopt, QString());
     setState(SignedOut);
 }
 
 QCoro::Task<> Session::signOut()
 {
-    if (m_state != SignedIn) co_return;
+    if (m_state != SignedIn)
+        co_return;
     QPointer<Session> self(this);
     setState(SigningOut);
     co_await runSignOutSteps();
-    if (!self) co_return;
+    if (!self)
+        co_return;
     try {
         co_await m_webAuth.logout(m_returnScheme);
     } catch (const std::exception &e) {
         qCWarning(lcAuth).noquote() << "Logout error: " + QString::fromUtf8(e.what());
     }
-    if (self) co_await forget();
+    if (self)
+        co_await forget();
 }
 
 QCoro::Task<> Session::expire()
@@ -157,7 +170,9 @@ QCoro::Task<> Session::expire()
     qCWarning(lcAuth) << "⚠️ The backend refused the access token; signing out";
     setState(SigningOut);
     co_await runSignOutSteps();
-    if (!self) co_return;
+    if (!self)
+        co_return;
     co_await forget();
-    if (self) setError(expiredMessage());
+    if (self)
+        setError(expiredMessage());
 }

@@ -30,7 +30,8 @@ private:
     template <typename T> static T *find(QQuickWindow &window, const QString &name = {})
     {
         for (QQuickItem *root : window.contentItem()->childItems())
-            if (T *found = root->findChild<T *>(name)) return found;
+            if (T *found = root->findChild<T *>(name))
+                return found;
         return nullptr;
     }
     static QQuickItem *findButton(QQuickWindow &window, const char *name)
@@ -95,7 +96,8 @@ private slots:
 
         QStringList toasts;
         connect(&notifier, &Notifier::toastChanged, this, [&] {
-            if (notifier.isToastShown()) toasts << notifier.toastMessage();
+            if (notifier.isToastShown())
+                toasts << notifier.toastMessage();
         });
         click(window, button);
         QTRY_COMPARE_WITH_TIMEOUT(toasts, QStringList({"Saving transcription...", "Saved!"}),

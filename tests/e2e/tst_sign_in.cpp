@@ -128,13 +128,14 @@ private slots:
 
         // A restart restores the sign-in without the browser.
         const int opened = m_browser->opened.size();
-        HomePageController restarted(newContext());
+        const auto restartedContext = newContext();
+        HomePageController restarted(restartedContext);
         QTRY_VERIFY(restarted.signedIn());
         QCOMPARE(m_browser->opened.size(), opened);
         QCOMPARE(restarted.user()->name, std::optional<QString>("Grace Hopper"));
         QVERIFY(restarted.user()->claims.isEmpty());
 
-        await(restarted._logout());
+        await(restartedContext->session().signOut());
         QVERIFY(!restarted.signedIn());
         QVERIFY(!restarted.loading());
         QCOMPARE(lastAuthorizeUrl().path(), QStringLiteral("/v2/logout"));

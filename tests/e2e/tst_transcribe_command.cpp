@@ -32,7 +32,8 @@ private:
         QProcess process;
         process.setProcessEnvironment(environment());
         process.start(QStringLiteral(VELLORA_DESKTOP_BINARY), arguments);
-        if (!process.waitForStarted()) return -1;
+        if (!process.waitForStarted())
+            return -1;
         waitUntil([&] { return process.state() == QProcess::NotRunning; }, 60000);
         *out = process.readAllStandardOutput();
         *err = process.readAllStandardError();

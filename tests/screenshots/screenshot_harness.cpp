@@ -61,7 +61,8 @@ QQuickItem *findItem(QQuickWindow &window, const char *objectName)
 {
     for (QQuickItem *root : window.contentItem()->childItems())
         if (auto *found = root->findChild<QQuickItem *>(QString::fromLatin1(objectName)))
-            if (found->isVisible()) return found;
+            if (found->isVisible())
+                return found;
     return nullptr;
 }
 
@@ -89,7 +90,8 @@ public:
         }));
         AppOptions options;
         options.theme = theme;
-        if (startApp(m_engine, options) != 0) throw std::runtime_error("the App did not start");
+        if (startApp(m_engine, options) != 0)
+            throw std::runtime_error("the App did not start");
     }
 
     AppContext &context() { return *m_engine.platformServices().get<AppContext>(); }
@@ -219,7 +221,8 @@ int main(int argc, char *argv[])
     localserver::SpeechServer speech(server, server.speechScripts(), 0);
 
     QFile env(data.filePath("env"));
-    if (!env.open(QIODevice::WriteOnly)) return 1;
+    if (!env.open(QIODevice::WriteOnly))
+        return 1;
     env.write(QStringLiteral(
                   "AUTH0_DOMAIN=%1\nAUTH0_CLIENT_ID=vellora-desktop\nAUTH0_CUSTOM_SCHEME=vellora\n")
                   .arg(server.baseUrl())

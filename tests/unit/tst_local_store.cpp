@@ -186,7 +186,8 @@ private slots:
             ::kill(pid_t(writer.processId()), SIGKILL);
             writer.waitForFinished();
             LocalTranscriptionStore store(docs.path());
-            if (!QFile::exists(store.filePath())) continue; // killed before its first write
+            if (!QFile::exists(store.filePath()))
+                continue; // killed before its first write
             QVERIFY2(JsonSpans::arrayElements(readAll(store.filePath())).has_value(),
                      "the file is torn");
             await(store.loadAll());
@@ -215,7 +216,8 @@ private slots:
         const auto result = wav::_savePcmAsWavFileIsolate({pcm, path, 16000, 1, 16});
         QCOMPARE(result.has_value(), written);
         QCOMPARE(QFile::exists(path), written);
-        if (!written) return;
+        if (!written)
+            return;
         const QByteArray file = readAll(path);
         QCOMPARE(file.size(), 5044);
         QByteArray header;

@@ -17,7 +17,8 @@ QtMessageHandler previousHandler = nullptr;
 
 void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (type != QtDebugMsg && type != QtInfoMsg) warnings << message;
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        warnings << message;
     previousHandler(type, context, message);
 }
 } // namespace

@@ -47,7 +47,8 @@ private slots:
 
     void fallbackFileIsPrivateAndHoldsNoSecret()
     {
-        if (expectKeychain()) QSKIP("a keychain is reachable; the fallback file is not used");
+        if (expectKeychain())
+            QSKIP("a keychain is reachable; the fallback file is not used");
         KeychainSettingsStore store(QStringLiteral("com.vellora.test.fallback"), fallbackFile());
         await(store.write("access_token", "secret-token-456"));
         await(store.write("show_speaker_markers", "true"));

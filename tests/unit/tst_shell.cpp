@@ -77,7 +77,8 @@ private slots:
         QFETCH(int, initial);
         QFETCH(int, expected);
         auto store = std::make_shared<MemorySettingsStore>();
-        if (!stored.isNull()) await(store->write("theme_mode", stored));
+        if (!stored.isNull())
+            await(store->write("theme_mode", stored));
         ThemeMode::instance()->setMode(ThemeMode::Mode(initial));
         MyApp app(contextWith(store));
         QTRY_COMPARE(int(ThemeMode::instance()->mode()), expected);

@@ -16,8 +16,10 @@ QString tokenJson(const QString &text, bool isFinal, const QString &speaker = {}
                   const QString &language = {})
 {
     QJsonObject t{{"text", text}, {"is_final", isFinal}};
-    if (!speaker.isEmpty()) t.insert("speaker", speaker);
-    if (!language.isEmpty()) t.insert("language", language);
+    if (!speaker.isEmpty())
+        t.insert("speaker", speaker);
+    if (!language.isEmpty())
+        t.insert("language", language);
     return QString::fromUtf8(QJsonDocument(t).toJson(QJsonDocument::Compact));
 }
 

@@ -15,7 +15,8 @@ DashboardController::DashboardController(std::shared_ptr<AppContext> context, QO
 void DashboardController::componentComplete()
 {
     m_context = AppContext::of(this);
-    if (m_context) attach();
+    if (m_context)
+        attach();
 }
 
 void DashboardController::attach()
@@ -24,27 +25,33 @@ void DashboardController::attach()
     emit userChanged();
 }
 
+const SignedInUser &DashboardController::user() const
+{
+    static const SignedInUser nobody;
+    if (!m_context || !m_context->session().user())
+        return nobody;
+    return *m_context->session().user();
+}
+
 QString DashboardController::displayName() const
 {
-    const auto &user = m_context ? m_context->session().user() : std::nullopt;
-    return user ? user->displayName() : SignedInUser{}.displayName();
+    return user().displayName();
 }
 
 QString DashboardController::initials() const
 {
-    const auto &user = m_context ? m_context->session().user() : std::nullopt;
-    return user ? user->initials() : SignedInUser{}.initials();
+    return user().initials();
 }
 
 QString DashboardController::email() const
 {
-    const auto &user = m_context ? m_context->session().user() : std::nullopt;
-    return user ? user->emailText() : QString();
+    return user().emailText();
 }
 
 void DashboardController::setSelectedPage(SidebarModel::Page page)
 {
-    if (page == m_selectedPage) return;
+    if (page == m_selectedPage)
+        return;
     m_selectedPage = page;
     emit selectedPageChanged();
 }
@@ -52,9 +59,11 @@ void DashboardController::setSelectedPage(SidebarModel::Page page)
 bool DashboardController::handleShortcut(int key, int modifiers)
 {
     const bool command = (modifiers & (Qt::ControlModifier | Qt::MetaModifier)) != 0;
-    if (!command || key != Qt::Key_R) return false;
+    if (!command || key != Qt::Key_R)
+        return false;
     RecordingManager &recordings = m_context->recordings();
-    if (m_selectedPage == SidebarModel::Transcribe && recordings.canToggle()) recordings.toggle();
+    if (m_selectedPage == SidebarModel::Transcribe && recordings.canToggle())
+        recordings.toggle();
     return true;
 }
 

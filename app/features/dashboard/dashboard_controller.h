@@ -1,5 +1,6 @@
 #pragma once
 
+#include "session.h"
 #include "sidebar_model.h"
 #include "vellora_app_export.h"
 
@@ -49,6 +50,8 @@ signals:
 
 private:
     void attach();
+    // The signed-in user, or one without name and e-mail.
+    const SignedInUser &user() const;
 
     std::shared_ptr<AppContext> m_context;
     SidebarModel m_pages;

@@ -45,13 +45,3 @@ QHash<int, QByteArray> SidebarModel::roleNames() const
 {
     return {{PageRole, "page"}, {LabelRole, "label"}, {IconRole, "iconName"}};
 }
-
-QString SidebarModel::label(Page page)
-{
-    return QString::fromLatin1(kEntries[page].label);
-}
-
-QString SidebarModel::icon(Page page)
-{
-    return QString::fromLatin1(kEntries[page].icon);
-}

@@ -21,7 +21,4 @@ public:
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
-
-    static QString label(Page page);
-    static QString icon(Page page);
 };

@@ -14,7 +14,8 @@ HomePageController::HomePageController(std::shared_ptr<AppContext> context, QObj
 void HomePageController::componentComplete()
 {
     m_context = AppContext::of(this);
-    if (m_context) attach();
+    if (m_context)
+        attach();
 }
 
 void HomePageController::attach()
@@ -30,7 +31,8 @@ void HomePageController::attach()
 
 HomePageController::Screen HomePageController::screen() const
 {
-    if (!m_context) return Loading;
+    if (!m_context)
+        return Loading;
     switch (m_context->session().state()) {
     case Session::SignedIn:
         return Dashboard;
@@ -73,12 +75,8 @@ QCoro::Task<> HomePageController::_login()
     return m_context->session().signIn();
 }
 
-QCoro::Task<> HomePageController::_logout()
-{
-    return m_context->session().signOut();
-}
-
 void HomePageController::cancelSignIn()
 {
-    if (m_context) m_context->session().cancelSignIn();
+    if (m_context)
+        m_context->session().cancelSignIn();
 }

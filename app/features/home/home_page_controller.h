@@ -43,10 +43,8 @@ public:
     void componentComplete() override;
 
     QCoro::Task<> _login();
-    QCoro::Task<> _logout();
 
     Q_INVOKABLE void signIn() { _login(); }
-    Q_INVOKABLE void logout() { _logout(); }
     // Stops waiting for the browser during a sign-in.
     Q_INVOKABLE void cancelSignIn();
 

@@ -29,16 +29,19 @@ void MyApp::componentComplete()
 void MyApp::applyTheme()
 {
     const QString saved = m_context->preferences().themeMode();
-    if (!saved.isEmpty()) ThemeMode::instance()->setMode(ThemeMode::fromText(saved));
+    if (!saved.isEmpty())
+        ThemeMode::instance()->setMode(ThemeMode::fromText(saved));
 }
 
 QCoro::Task<> MyApp::_loadSavedTheme()
 {
     const auto context = m_context;
-    if (!context) co_return;
+    if (!context)
+        co_return;
     QPointer<MyApp> self(this);
     connect(&context->preferences(), &Preferences::themeModeChanged, this, &MyApp::applyTheme,
             Qt::UniqueConnection);
     co_await context->preferences().load(); // applied through the signal when this load reads it
-    if (self) applyTheme();
+    if (self)
+        applyTheme();
 }

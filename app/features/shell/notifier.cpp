@@ -30,29 +30,32 @@ void Notifier::toast(const QString &message, bool error)
     m_toastMessage = message;
     m_toastError = error;
     m_toastShown = true;
-    ++m_toastSerial;
     emit toastChanged();
     m_toastTimer.start();
 }
 
 void Notifier::hideToast()
 {
-    if (!m_toastShown) return;
+    if (!m_toastShown)
+        return;
     m_toastShown = false;
     emit toastChanged();
 }
 
 void Notifier::setRootAttached(bool attached)
 {
-    if (attached == m_rootAttached) return;
+    if (attached == m_rootAttached)
+        return;
     m_rootAttached = attached;
     emit rootAttachedChanged();
-    if (!attached) hideSnack();
+    if (!attached)
+        hideSnack();
 }
 
 void Notifier::snack(const QString &message)
 {
-    if (!m_rootAttached) return;
+    if (!m_rootAttached)
+        return;
     m_snackMessage = message;
     m_snackShown = true;
     emit snackChanged();
@@ -62,7 +65,8 @@ void Notifier::snack(const QString &message)
 void Notifier::hideSnack()
 {
     m_snackTimer.stop();
-    if (!m_snackShown) return;
+    if (!m_snackShown)
+        return;
     m_snackShown = false;
     emit snackChanged();
 }

@@ -23,8 +23,6 @@ class VELLORA_APP_EXPORT Notifier : public QObject
     Q_PROPERTY(bool toastShown READ isToastShown NOTIFY toastChanged)
     Q_PROPERTY(QString toastMessage READ toastMessage NOTIFY toastChanged)
     Q_PROPERTY(bool toastError READ isToastError NOTIFY toastChanged)
-    // Counts the toasts shown; a new serial means a new card (and a new entrance).
-    Q_PROPERTY(int toastSerial READ toastSerial NOTIFY toastChanged)
     Q_PROPERTY(bool snackShown READ isSnackShown NOTIFY snackChanged)
     Q_PROPERTY(QString snackMessage READ snackMessage NOTIFY snackChanged)
     // Set by the root message area while it exists.
@@ -43,7 +41,6 @@ public:
     bool isToastShown() const { return m_toastShown; }
     const QString &toastMessage() const { return m_toastMessage; }
     bool isToastError() const { return m_toastError; }
-    int toastSerial() const { return m_toastSerial; }
     bool isSnackShown() const { return m_snackShown; }
     const QString &snackMessage() const { return m_snackMessage; }
     bool isRootAttached() const { return m_rootAttached; }
@@ -63,7 +60,6 @@ private:
     bool m_toastShown = false;
     bool m_toastError = false;
     QString m_toastMessage;
-    int m_toastSerial = 0;
     bool m_rootAttached = false;
     bool m_snackShown = false;
     QString m_snackMessage;

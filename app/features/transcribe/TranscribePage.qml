@@ -78,11 +78,11 @@ Item {
                 anchors.fill: parent
                 anchors.margins: 20
                 page: page
-                visible: RecordingManager.transcript.length > 0 || RecordingManager.isRecording
+                visible: RecordingManager.showsTranscript
             }
             ColumnLayout {
                 anchors.centerIn: parent
-                visible: RecordingManager.transcript.length === 0 && !RecordingManager.isRecording
+                visible: !RecordingManager.showsTranscript
                 spacing: 8
                 Text {
                     Layout.alignment: Qt.AlignHCenter
@@ -127,7 +127,7 @@ Item {
             Text {
                 Layout.preferredWidth: 44
                 horizontalAlignment: Text.AlignRight
-                text: Math.round(Math.max(0, Math.min(1, RecordingManager.level)) * 100) + "%"
+                text: RecordingManager.levelText
                 font.family: Theme.fontFamily
                 color: Theme.text
             }
@@ -144,7 +144,7 @@ Item {
                 flat: true
                 font.capitalization: Font.MixedCase
                 Material.foreground: "#E53935"
-                icon.source: ""
+                enabled: RecordingManager.canDiscard
                 onClicked: RecordingManager.discardRecording()
             }
             Button {
@@ -152,6 +152,7 @@ Item {
                 text: "Continue"
                 highlighted: true
                 font.capitalization: Font.MixedCase
+                enabled: RecordingManager.canContinue
                 Material.accent: "#FB8C00"
                 onClicked: RecordingManager.continueStoppedRecording()
             }

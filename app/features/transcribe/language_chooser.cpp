@@ -13,7 +13,8 @@ void LanguageChooser::begin(const QStringList &current)
 
 void LanguageChooser::toggle(const QString &code)
 {
-    if (!m_codes.removeOne(code)) m_codes.append(code);
+    if (!m_codes.removeOne(code))
+        m_codes.append(code);
     emit changed();
 }
 
@@ -25,7 +26,8 @@ void LanguageChooser::clearAll()
 
 void LanguageChooser::setSearch(const QString &search)
 {
-    if (search == m_search) return;
+    if (search == m_search)
+        return;
     m_search = search;
     emit changed();
 }

@@ -36,7 +36,8 @@ TranscribePageController::TranscribePageController(std::shared_ptr<AppContext> c
 void TranscribePageController::componentComplete()
 {
     m_context = AppContext::of(this);
-    if (m_context) attach();
+    if (m_context)
+        attach();
 }
 
 void TranscribePageController::attach()
@@ -53,7 +54,8 @@ void TranscribePageController::attach()
         emit fontSizeChanged();
     };
     connect(&preferences, &Preferences::loadedChanged, this, readFontSize);
-    if (preferences.isLoaded()) readFontSize();
+    if (preferences.isLoaded())
+        readFontSize();
     preferences.load();
     emit markersChanged();
     emit languagesChanged();
@@ -108,14 +110,16 @@ void TranscribePageController::_copyToClipboard()
 
 bool TranscribePageController::canShareNothing(const QString &what)
 {
-    if (!shareText().trimmed().isEmpty()) return false;
+    if (!shareText().trimmed().isEmpty())
+        return false;
     m_context->notifier().toast(QStringLiteral("Nothing to ") + what, true);
     return true;
 }
 
 void TranscribePageController::_emailTranscript()
 {
-    if (canShareNothing(QStringLiteral("email"))) return;
+    if (canShareNothing(QStringLiteral("email")))
+        return;
     m_context->urlOpener().open(QUrl(emailAddressFor(shareText()), QUrl::StrictMode));
 }
 
@@ -127,7 +131,8 @@ QString TranscribePageController::suggestedFileName()
 QCoro::Task<> TranscribePageController::_chooseFileAndSave()
 {
     FileChooser *chooser = m_context->fileChooser();
-    if (canShareNothing(QStringLiteral("save")) || !chooser) co_return;
+    if (canShareNothing(QStringLiteral("save")) || !chooser)
+        co_return;
     QPointer<TranscribePageController> self(this);
     SaveFileRequest request;
     request.title = QStringLiteral("Save transcript");
@@ -136,7 +141,8 @@ QCoro::Task<> TranscribePageController::_chooseFileAndSave()
     request.nameFilters = QStringList{QStringLiteral("Text files (*.txt)")};
     request.defaultSuffix = QStringLiteral("txt");
     const std::optional<QString> path = co_await chooser->chooseSaveFile(request);
-    if (self && path) _saveTranscriptToFile(*path);
+    if (self && path)
+        _saveTranscriptToFile(*path);
 }
 
 void TranscribePageController::_saveTranscriptToFile(const QString &path)

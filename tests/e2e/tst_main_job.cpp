@@ -1,7 +1,8 @@
 // The main job as a user meets it: the real App in a real window (offscreen) against the local
 // server with real recognition. Signed in from a previous session, the user presses
-// "Start Recording", speech plays into the audio input, the words appear, "Stop Recording", and
-// the recording is saved here and at the backend.
+// "Start Recording", speech plays into the audio input, the words appear, "Stop Recording", the
+// window is closed at once, and the recording is still saved here and at the backend before it
+// goes.
 #include "app_context.h"
 #include "app_main.h"
 #include "audio_input.h"
@@ -100,8 +101,12 @@ private slots:
                 toasts << notifier.toastMessage();
         });
         click(window, button);
+        // Closing the window while the recording is saved waits for the save, then closes.
+        window.close();
+        QVERIFY(window.isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(toasts, QStringList({"Saving transcription...", "Saved!"}),
                                   10000);
+        QTRY_VERIFY(!window.isVisible());
         QTRY_COMPARE(button->property("text").toString(), QStringLiteral("Start Recording"));
 
         QFile store(m_home.filePath("Documents/vellora/transcripts.json"));

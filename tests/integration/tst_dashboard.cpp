@@ -338,6 +338,35 @@ private slots:
         QTRY_VERIFY(!recordings().isRecording() && !recordings().isBusy());
     }
 
+    // Each action only where it applies: no Save or Clear while recording, no Clear of a
+    // stopped recording that waits for Save, Continue or Discard.
+    void actionsOnlyWhereTheyApply()
+    {
+        await(m_settings->write("auto_save_transcript", "false"));
+        signedIn();
+        speak("Kept words");
+        await(recordings().start());
+        QTRY_COMPARE(recordings().transcript(), QStringLiteral("Kept words"));
+        QVERIFY(!recordings().canSave() && !recordings().canClear() && !recordings().canDiscard());
+        await(recordings().save());
+        recordings().clear();
+        QCOMPARE(recordings().state(), RecordingManager::Recording);
+
+        m_recorder->speak(QByteArray(16000, '\5'));
+        await(recordings().stop());
+        QCOMPARE(recordings().state(), RecordingManager::PendingSave);
+        QVERIFY(recordings().canSave() && recordings().canDiscard() && recordings().canContinue());
+        QVERIFY(!recordings().canClear() && !recordings().canToggle());
+        recordings().clear();
+        QCOMPARE(recordings().transcript(), QStringLiteral("Kept words"));
+        await(recordings().save());
+        QCOMPARE(recordings().state(), RecordingManager::Idle);
+        QCOMPARE(storedEntries().size(), 1);
+        QVERIFY(recordings().canClear());
+        recordings().clear();
+        QCOMPARE(recordings().transcript(), QString());
+    }
+
     // Signing out while the recording is being saved waits for the save: the local entry, its
     // WAV file and the completion report all arrive, and the gate says what it waits for.
     void logoutDuringASave()

@@ -67,7 +67,7 @@ const QList<LanguageOption> &languageOptions()
     return options;
 }
 
-QString _fullLanguageLabel(const QString &code)
+QString fullLanguageLabel(const QString &code)
 {
     for (const LanguageOption &option : languageOptions())
         if (option.code.compare(code, Qt::CaseInsensitive) == 0)
@@ -75,7 +75,7 @@ QString _fullLanguageLabel(const QString &code)
     return {};
 }
 
-QString _getFullLanguageNames(const QStringList &codes)
+QString fullLanguageNames(const QStringList &codes)
 {
     if (codes.isEmpty())
         return QStringLiteral("Choose languages");

@@ -16,6 +16,6 @@ struct LanguageOption
 // The 60 languages, ordered by English name.
 VELLORA_APP_EXPORT const QList<LanguageOption> &languageOptions();
 // The label of a code, compared without regard to case; "" when there is none.
-VELLORA_APP_EXPORT QString _fullLanguageLabel(const QString &code);
+VELLORA_APP_EXPORT QString fullLanguageLabel(const QString &code);
 // The labels of the codes that have one, in order, joined with ", "; "Choose languages" for none.
-VELLORA_APP_EXPORT QString _getFullLanguageNames(const QStringList &codes);
+VELLORA_APP_EXPORT QString fullLanguageNames(const QStringList &codes);

@@ -102,9 +102,9 @@ QVariant TranscriptLinesModel::data(const QModelIndex &index, int role) const
     case LanguageRole:
         return line.language;
     case SpeakerColorRole:
-        return line.speaker.isEmpty() ? QColor() : _speakerColor(line.speaker);
+        return line.speaker.isEmpty() ? QColor() : speakerColor(line.speaker);
     case LanguageLabelRole:
-        return _fullLanguageLabel(line.language.toLower());
+        return fullLanguageLabel(line.language.toLower());
     }
     return {};
 }
@@ -119,7 +119,7 @@ QHash<int, QByteArray> TranscriptLinesModel::roleNames() const
             {LanguageLabelRole, "languageLabel"}};
 }
 
-QColor _speakerColor(const QString &label)
+QColor speakerColor(const QString &label)
 {
     QString digits;
     for (const QChar c : label)
@@ -131,7 +131,7 @@ QColor _speakerColor(const QString &label)
     return colours[n % 5];
 }
 
-QString _filteredTranscriptForShare(const QString &transcript, bool speakerMarkers,
+QString filteredTranscriptForShare(const QString &transcript, bool speakerMarkers,
                                     bool languageMarkers)
 {
     QStringList lines = transcript.split(QLatin1Char('\n'));

@@ -58,9 +58,9 @@ private:
 };
 
 // The colour of a speaker label by its number modulo 5.
-VELLORA_APP_EXPORT QColor _speakerColor(const QString &label);
+VELLORA_APP_EXPORT QColor speakerColor(const QString &label);
 // The transcript as shared: headers reduced to the markers that are on ("S1 [EN] Hello").
-VELLORA_APP_EXPORT QString _filteredTranscriptForShare(const QString &transcript,
+VELLORA_APP_EXPORT QString filteredTranscriptForShare(const QString &transcript,
                                                        bool speakerMarkers, bool languageMarkers);
 // "mailto:?body=" + the text encoded as a URI component.
 VELLORA_APP_EXPORT QString emailAddressFor(const QString &body);

@@ -31,7 +31,7 @@ private slots:
     {
         QFETCH(QString, label);
         QFETCH(QString, colour);
-        QCOMPARE(_speakerColor(label).name(), colour);
+        QCOMPARE(speakerColor(label).name(), colour);
     }
 
     void shareText_data()
@@ -52,7 +52,7 @@ private slots:
         QFETCH(bool, speakers);
         QFETCH(bool, languages);
         QFETCH(QString, shared);
-        QCOMPARE(_filteredTranscriptForShare(
+        QCOMPARE(filteredTranscriptForShare(
                      "S1 [EN]: Hello there.\n\nS2 [DE]:  Hallo.\nplain line", speakers, languages),
                  shared);
     }
@@ -114,10 +114,10 @@ private slots:
 
     void languageNames()
     {
-        QCOMPARE(_getFullLanguageNames({}), QStringLiteral("Choose languages"));
-        QCOMPARE(_getFullLanguageNames({"de", "xx", "en"}),
+        QCOMPARE(fullLanguageNames({}), QStringLiteral("Choose languages"));
+        QCOMPARE(fullLanguageNames({"de", "xx", "en"}),
                  QStringLiteral("🇩🇪 German, 🇬🇧 English"));
-        QCOMPARE(_fullLanguageLabel("EN"), QStringLiteral("🇬🇧 English"));
+        QCOMPARE(fullLanguageLabel("EN"), QStringLiteral("🇬🇧 English"));
         QCOMPARE(languageOptions().size(), 60);
     }
 

@@ -80,12 +80,12 @@ QString TranscribePageController::languageButtonText() const
 {
     const QStringList codes = selectedLanguageCodes();
     return codes.isEmpty() ? QStringLiteral("Select language hints (optional)")
-                           : QStringLiteral("Hints: ") + _getFullLanguageNames(codes);
+                           : QStringLiteral("Hints: ") + fullLanguageNames(codes);
 }
 
 QString TranscribePageController::shareText() const
 {
-    return _filteredTranscriptForShare(m_context->recordings().transcript(), speakerMarkers(),
+    return filteredTranscriptForShare(m_context->recordings().transcript(), speakerMarkers(),
                                        languageMarkers());
 }
 

@@ -1,10 +1,7 @@
 // Cost of handling one token message as the transcript grows: at 1,000 and at 50,000 characters
 // of final text, each as a ratio to parsing the same message alone.
-#include "backend_api.h"
-#include "manual_recorder.h"
-#include "memory_settings_store.h"
-#include "preferences.h"
-#include "soniox_realtime_service.h"
+
+#include "offline_session.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -36,15 +33,8 @@ double nanosPerParse()
 // delivered to a listener that keeps the text, as the dashboard does).
 double nanosPerMessageAt(qsizetype size)
 {
-    MemorySettingsStore settings;
-    Preferences preferences(settings);
-    BackendClient backend(QUrl(QStringLiteral("http://127.0.0.1:1")));
-    BackendApi api(backend);
-    SonioxRealtimeService::Dependencies deps;
-    deps.api = &api;
-    deps.preferences = &preferences;
-    deps.recorder = std::make_unique<ManualRecorder>();
-    SonioxRealtimeService service(std::move(deps));
+    OfflineSession offline;
+    SonioxRealtimeService &service = offline.service;
     QString shown;
     QObject::connect(&service, &SonioxRealtimeService::transcriptStream,
                      [&shown](const QString &t) { shown = t; });

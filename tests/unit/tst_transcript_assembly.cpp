@@ -1,11 +1,7 @@
 // How token messages become the transcript: headers, final and non-final text, "finished",
 // errors and malformed frames, the reported copies, stops and continuations. No network: messages
 // go straight to the assembler (and once through the session, to see when it publishes).
-#include "backend_api.h"
-#include "manual_recorder.h"
-#include "memory_settings_store.h"
-#include "preferences.h"
-#include "soniox_realtime_service.h"
+#include "offline_session.h"
 #include "transcript_assembler.h"
 
 #include <QtTest>
@@ -168,15 +164,8 @@ private slots:
 
     void sessionPublishesAfterTheStep()
     {
-        MemorySettingsStore settings;
-        Preferences preferences(settings);
-        BackendClient backend(QUrl(QStringLiteral("http://127.0.0.1:1")));
-        BackendApi api(backend);
-        SonioxRealtimeService::Dependencies deps;
-        deps.api = &api;
-        deps.preferences = &preferences;
-        deps.recorder = std::make_unique<ManualRecorder>();
-        SonioxRealtimeService service(std::move(deps));
+        OfflineSession offline;
+        SonioxRealtimeService &service = offline.service;
         QSignalSpy spy(&service, &SonioxRealtimeService::transcriptStream);
         service._handleSonioxMessage(message({tokenJson("x", true)}));
         QCOMPARE(spy.size(), 0);

@@ -5,6 +5,7 @@
 #include "app_error.h"
 #include "await.h"
 #include "dashboard_controller.h"
+#include "file_chooser.h"
 #include "home_page_controller.h"
 #include "manual_recorder.h"
 #include "memory_settings_store.h"
@@ -18,6 +19,19 @@
 #include "wav_file_recorder.h"
 
 #include <QtTest>
+
+// The user's answers to save dialogs, and what each dialog proposed.
+class ScriptedFileChooser : public FileChooser
+{
+public:
+    QList<SaveFileRequest> asked;
+    QString answer;
+    QCoro::Task<std::optional<QString>> chooseSaveFile(SaveFileRequest request) override
+    {
+        asked << request;
+        co_return answer.isEmpty() ? std::nullopt : std::optional(answer);
+    }
+};
 
 class TestDashboard : public QObject
 {
@@ -33,7 +47,8 @@ private:
 
     // The App signed in as the test's user (a sign-in stored by an earlier run), its preferences
     // read, recording from `recorder` (a hand-driven input unless given).
-    AppContext &signedIn(std::function<std::unique_ptr<AudioRecorder>()> recorder = {})
+    AppContext &signedIn(std::function<std::unique_ptr<AudioRecorder>()> recorder = {},
+                         std::shared_ptr<FileChooser> chooser = {})
     {
         AppConfig config;
         config.backendUrl = QUrl(m_fixture.server().baseUrl());
@@ -41,7 +56,9 @@ private:
         config.documentsDir = m_documents->path();
         await(m_settings->write("access_token", m_user.token));
         await(m_settings->write("user_sub", m_user.sub));
-        m_context = std::make_shared<AppContext>(DotEnv(), config, m_settings);
+        PlatformParts parts;
+        parts.fileChooser = std::move(chooser);
+        m_context = std::make_shared<AppContext>(DotEnv(), config, m_settings, parts);
         m_context->setRecorderFactory(recorder ? recorder
                                                : [this]() -> std::unique_ptr<AudioRecorder> {
             auto manual = std::make_unique<ManualRecorder>();
@@ -316,6 +333,43 @@ private slots:
         QCOMPARE(page.fontSize(), 32.0);
         page.changeFontSize(-1);
         QCOMPARE(page.fontSize(), 30.0);
+    }
+
+    // "Save to file" opens in the documents folder with a fresh name each time; a file that
+    // cannot be written is an error, never "Saved to".
+    void saveToFileDialog()
+    {
+        auto chooser = std::make_shared<ScriptedFileChooser>();
+        signedIn({}, chooser);
+        TranscribePageController page(m_context);
+        speak("Worth keeping");
+        await(recordings().start());
+        QTRY_COMPARE(recordings().transcript(), QStringLiteral("Worth keeping"));
+        await(recordings().stop());
+
+        await(page._chooseFileAndSave()); // cancelled
+        QTest::qWait(2);
+        chooser->answer = m_documents->filePath("notes.txt");
+        await(page._chooseFileAndSave());
+        QCOMPARE(chooser->asked.size(), 2);
+        for (const SaveFileRequest &request : std::as_const(chooser->asked)) {
+            QCOMPARE(request.folder, m_documents->path());
+            QVERIFY2(QRegularExpression("^transcript_\\d+\\.txt$")
+                         .match(request.suggestedName)
+                         .hasMatch(),
+                     qPrintable(request.suggestedName));
+        }
+        QVERIFY(chooser->asked[0].suggestedName != chooser->asked[1].suggestedName);
+        QCOMPARE(m_toasts.last(), "Saved to " + chooser->answer);
+        QFile saved(chooser->answer);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), QByteArray("Worth keeping"));
+
+        chooser->answer = m_documents->filePath("notes.txt/inside.txt"); // a file is no folder
+        await(page._chooseFileAndSave());
+        QVERIFY2(m_toasts.last().startsWith("Could not save the transcript: "),
+                 qPrintable(m_toasts.last()));
+        QVERIFY(!QFile::exists(chooser->answer));
     }
 
     void shortcut()

@@ -10,6 +10,7 @@
 #include "app_main.h"
 #include "audio_input.h"
 #include "engine.h"
+#include "file_chooser.h"
 #include "local_server.h"
 #include "manual_recorder.h"
 #include "memory_settings_store.h"
@@ -83,6 +84,7 @@ public:
         services.add<SettingsStore>(std::move(settings));
         services.add<WindowManager>(std::make_shared<QtWindowManager>(&m_window));
         services.add<UrlOpener>(std::make_shared<PatientBrowser>());
+        services.add<FileChooser>(std::make_shared<QuickFileChooser>(&m_engine.qml(), &m_window));
         services.add(std::make_shared<AudioRecorderFactory>([this] {
             auto recorder = std::make_unique<ManualRecorder>();
             m_recorder = recorder.get();

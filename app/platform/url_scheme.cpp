@@ -15,7 +15,7 @@ bool registerUrlScheme(const QString &scheme, const QString &executable)
     const QString fileName = QStringLiteral("com.vellora.desktop-%1.desktop").arg(scheme.toLower());
     const QString path = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation) +
                          QLatin1Char('/') + fileName;
-    // Exec quotes the path: the desktop entry spec's quoting, with its reserved characters escaped.
+    // Exec quotes the path: the desktop entry format's quoting, with its reserved characters escaped.
     QString quoted = executable;
     for (const char *reserved : {"\\", "\"", "`", "$"})
         quoted.replace(QLatin1String(reserved), QStringLiteral("\\") + QLatin1String(reserved));

@@ -60,31 +60,28 @@ QString RecordingManager::elapsedText() const
         .arg(m_elapsed % 60, 2, 10, QLatin1Char('0'));
 }
 
-void RecordingManager::setState(State state)
+template <typename T> void RecordingManager::changeState(T &field, T value)
 {
-    if (state == m_state)
+    if (field == value)
         return;
-    m_state = state;
+    field = value;
     emit stateChanged();
     emit actionsChanged();
+}
+
+void RecordingManager::setState(State state)
+{
+    changeState(m_state, state);
 }
 
 void RecordingManager::setBusy(bool busy)
 {
-    if (busy == m_busy)
-        return;
-    m_busy = busy;
-    emit stateChanged();
-    emit actionsChanged();
+    changeState(m_busy, busy);
 }
 
 void RecordingManager::setSaving(bool saving)
 {
-    if (saving == m_saving)
-        return;
-    m_saving = saving;
-    emit stateChanged();
-    emit actionsChanged();
+    changeState(m_saving, saving);
 }
 
 void RecordingManager::setTranscript(const QString &text)

@@ -110,6 +110,8 @@ signals:
     void reportsChanged();
 
 private:
+    // Sets one field of the state machine, telling the state's and the buttons' listeners.
+    template <typename T> void changeState(T &field, T value);
     void setState(State state);
     void setBusy(bool busy);
     void setSaving(bool saving);

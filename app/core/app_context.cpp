@@ -33,7 +33,7 @@ AppContext::AppContext(DotEnv env, AppConfig config, std::shared_ptr<SettingsSto
                                           m_env.value(QStringLiteral("AUTH0_CLIENT_ID")),
                                           m_parts.urlOpener);
     m_preferences = std::make_unique<Preferences>(*m_settings);
-    m_notifier = std::make_unique<Notifier>();
+    m_notifier = std::make_unique<Notifier>(nullptr);
     m_session = std::make_unique<Session>(*m_preferences, *m_backend, *m_webAuth,
                                           m_env.value(QStringLiteral("AUTH0_CUSTOM_SCHEME")));
     m_localStore = std::make_unique<LocalTranscriptionStore>(m_config.documentsDir);

@@ -166,6 +166,7 @@ QCoro::Task<> RecordingManager::start()
         if (!self)
             co_return;
         setBusy(false);
+        qCWarning(lcSoniox).noquote() << "❌ Could not start recording:" << e.message();
         m_context.notifier().toast(QStringLiteral("Could not start recording: ") + e.description(),
                                    true);
     }

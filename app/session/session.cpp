@@ -141,6 +141,7 @@ QCoro::Task<> Session::forget()
     if (!self)
         co_return;
     setUser(std::nullopt, QString());
+    qCInfo(lcAuth) << "👋 Signed out";
     setState(SignedOut);
 }
 

@@ -2,6 +2,10 @@
 #include "app_context.h"
 #include "engine.h"
 #include "memory_settings_store.h"
+#include "notifier.h"
+#include "preferences.h"
+#include "recording_manager.h"
+#include "session.h"
 #include "theme_mode.h"
 
 #include <QDirIterator>
@@ -51,6 +55,31 @@ private slots:
             QTest::newRow(qPrintable(name + " dark")) << file << true;
         }
     }
+    // The views draw what the App's own parts hold: each singleton is the context's instance,
+    // never one that QML made for itself.
+    void singletonsAreTheContextsParts()
+    {
+        embedding::Engine engine;
+        engine.qml().addImportPath(QStringLiteral("qrc:/qt/qml"));
+        auto context = std::make_shared<AppContext>(DotEnv(), AppConfig{},
+                                                    std::make_shared<MemorySettingsStore>());
+        engine.platformServices().add(context);
+        QQmlComponent component(&engine.qml());
+        component.setData("import QtQml\nimport Vellora\nQtObject {\n"
+                          "  property QtObject notifier: Notifier\n"
+                          "  property QtObject session: Session\n"
+                          "  property QtObject preferences: Preferences\n"
+                          "  property QtObject recordings: RecordingManager\n"
+                          "}",
+                          QUrl());
+        std::unique_ptr<QObject> probe(component.create());
+        QVERIFY2(probe, qPrintable(component.errorString()));
+        QCOMPARE(probe->property("notifier").value<QObject *>(), &context->notifier());
+        QCOMPARE(probe->property("session").value<QObject *>(), &context->session());
+        QCOMPARE(probe->property("preferences").value<QObject *>(), &context->preferences());
+        QCOMPARE(probe->property("recordings").value<QObject *>(), &context->recordings());
+    }
+
     void viewLoads()
     {
         QFETCH(QString, file);

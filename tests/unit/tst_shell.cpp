@@ -143,7 +143,7 @@ private slots:
 
     void secondToastReplacesTheFirstAndStaysItsFullTime()
     {
-        Notifier toast;
+        Notifier toast(nullptr);
         toast.toast("first");
         QTest::qWait(900);
         toast.toast("second", true);
@@ -157,7 +157,7 @@ private slots:
 
     void snackNeedsTheRootMessageArea()
     {
-        Notifier snack;
+        Notifier snack(nullptr);
         snack.setRootAttached(false);
         snack.snack("nobody sees this");
         QVERIFY(!snack.isSnackShown());

@@ -31,7 +31,9 @@ class VELLORA_APP_EXPORT Notifier : public QObject
 public:
     static constexpr int kDurationMs = 2000;
 
-    explicit Notifier(QObject *parent = nullptr);
+    // No default constructor: QML must take the context's instance through create(), never make
+    // one of its own (Qt prefers a default constructor when there is one).
+    explicit Notifier(QObject *parent);
 
     static Notifier *create(QQmlEngine *engine, QJSEngine *);
 

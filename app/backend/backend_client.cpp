@@ -71,7 +71,10 @@ QCoro::Task<BackendResponse> BackendClient::finish(QNetworkReply *reply)
     response.status = status.toInt();
     response.body = reply->readAll();
     response.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
-    if (response.status == 401 && reply->request().hasRawHeader("Authorization"))
+    // Only a refusal of the token in use counts: a late answer to a request that carried an
+    // earlier sign-in's token says nothing about the current one.
+    if (response.status == 401 && !m_accessToken.isEmpty() &&
+        reply->request().rawHeader("Authorization") == "Bearer " + m_accessToken.toUtf8())
         emit unauthorized();
     co_return response;
 }

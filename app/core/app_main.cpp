@@ -7,6 +7,7 @@
 #include "file_chooser.h"
 #include "instance_relay.h"
 #include "logging.h"
+#include "next_signal.h"
 #include "preferences.h"
 #include "recording_manager.h"
 #include "session.h"
@@ -65,8 +66,10 @@ QQuickItem *createRoot(embedding::Engine &engine, QQuickWindow *window)
     return root;
 }
 
-// Closing the window while a recording runs or is being saved first finishes that work (the
-// recording is stopped and saved), then closes.
+// Closing the window while a recording runs or is being saved, or while a sign-out is under way,
+// first finishes that work, then closes: a running recording is stopped and saved (a stopped,
+// unsaved one too, without asking), its reports to the backend get up to 30 s, and a sign-out
+// clears the stored sign-in.
 class CloseGuard : public QObject
 {
 public:
@@ -81,7 +84,8 @@ protected:
     {
         if (event->type() != QEvent::Close || m_closing)
             return false;
-        if (!m_finishing && !m_context->recordings().hasWorkInFlight())
+        if (!m_finishing && !m_context->recordings().hasWorkInFlight() &&
+            m_context->session().state() != Session::SigningOut)
             return false;
         event->ignore(); // closed again by finishThenClose once the work is done
         if (!m_finishing) {
@@ -97,6 +101,9 @@ private:
         QPointer<CloseGuard> self(this); // goes with the window
         const auto context = m_context;
         co_await context->recordings().finishInFlightWork();
+        while (self && context->session().state() == Session::SigningOut)
+            co_await nextSignal(&context->session(),
+                                &Session::stateChanged); // its stored sign-in is cleared
         if (!self)
             co_return;
         m_closing = true;

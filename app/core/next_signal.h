@@ -9,8 +9,9 @@
 // on a later turn of the event loop (never inside the emitter's call).
 //
 // Unlike waiting on a queued connection, a signal emitted several times in one step resumes the
-// waiter once and leaves nothing behind that points into its finished frame. The awaiter is never
-// resumed when the object goes away first: callers guard their state with QPointer as usual.
+// waiter once and leaves nothing behind that points into its finished frame. Wait only on objects
+// that outlive the signal you wait for: if the object goes away first, the waiter is never
+// resumed (its frame stays suspended). Guard your own state with QPointer after resuming.
 template <typename Object, typename Signal> auto nextSignal(Object *object, Signal signal)
 {
     struct Awaiter

@@ -128,10 +128,14 @@ QCoro::Task<int> transcribe(embedding::Engine *engine, QString file, bool speake
     printer.finish(transcript);
 
     LocalTranscriptionStore store(config.documentsDir);
-    std::vector<QCoro::Task<>> reports =
-        co_await finalizeRecording(service, store, seconds, transcript);
-    for (QCoro::Task<> &report : reports)
+    FinalizedRecording saved = co_await finalizeRecording(service, store, seconds, transcript);
+    for (QCoro::Task<> &report : saved.reports)
         co_await report;
+    if (!saved.error.isEmpty()) {
+        std::fprintf(stderr, "vellora: could not save the recording: %s\n",
+                     qPrintable(saved.error));
+        co_return 5;
+    }
     std::fprintf(stderr, "vellora: saved a %lld s recording (%s)\n", qlonglong(seconds),
                  qPrintable(store.filePath()));
     co_return 0;

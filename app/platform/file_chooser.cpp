@@ -1,5 +1,6 @@
 #include "file_chooser.h"
 
+#include "app_error.h"
 #include "logging.h"
 
 #include <QQmlComponent>
@@ -23,14 +24,14 @@ signals:
 QCoro::Task<std::optional<QString>> QuickFileChooser::chooseSaveFile(SaveFileRequest request)
 {
     if (!m_engine)
-        co_return std::nullopt;
+        throw AppError(QStringLiteral("No window to show the file dialog in"));
     QQmlComponent component(m_engine);
     component.setData("import QtQuick.Dialogs\nFileDialog { fileMode: FileDialog.SaveFile }",
                       QUrl());
     std::unique_ptr<QObject> dialog(component.create());
     if (!dialog) {
         qCWarning(lcApp).noquote() << "❌ The file dialog did not load:" << component.errorString();
-        co_return std::nullopt;
+        throw AppError(QStringLiteral("The file dialog is not available"));
     }
     dialog->setProperty("parentWindow", QVariant::fromValue(m_parentWindow.data()));
     dialog->setProperty("title", request.title);
@@ -46,7 +47,7 @@ QCoro::Task<std::optional<QString>> QuickFileChooser::chooseSaveFile(SaveFileReq
     QMetaObject::invokeMethod(dialog.get(), "open");
     if (!dialog->property("visible").toBool()) {
         qCWarning(lcApp) << "❌ The file dialog could not be shown";
-        co_return std::nullopt;
+        throw AppError(QStringLiteral("The file dialog could not be shown"));
     }
     const bool accepted = co_await qCoro(&outcome, &DialogOutcome::done);
     if (!accepted)

@@ -26,7 +26,8 @@ class VELLORA_APP_EXPORT FileChooser
 {
 public:
     virtual ~FileChooser() = default;
-    // The path the user chose, or nullopt when the dialog was cancelled.
+    // The path the user chose, or nullopt when the dialog was cancelled. Throws AppError when no
+    // dialog can be shown.
     virtual QCoro::Task<std::optional<QString>> chooseSaveFile(SaveFileRequest request) = 0;
 };
 

@@ -15,11 +15,12 @@ QCoro::Task<> uploadQuietly(SonioxRealtimeService *service, QString path, qint64
 }
 } // namespace
 
-QCoro::Task<std::vector<QCoro::Task<>>> finalizeRecording(SonioxRealtimeService &service,
-                                                          LocalTranscriptionStore &store,
-                                                          qint64 sessionSeconds, QString transcript)
+QCoro::Task<FinalizedRecording> finalizeRecording(SonioxRealtimeService &service,
+                                                  LocalTranscriptionStore &store,
+                                                  qint64 sessionSeconds, QString transcript)
 {
-    std::vector<QCoro::Task<>> reports;
+    FinalizedRecording outcome;
+    std::vector<QCoro::Task<>> &reports = outcome.reports;
     try {
         const std::optional<QString> path = co_await service.saveRecordingToWavFile();
         if (path) {
@@ -32,6 +33,7 @@ QCoro::Task<std::vector<QCoro::Task<>>> finalizeRecording(SonioxRealtimeService 
         service.clearSession();
     } catch (const std::exception &e) {
         qCWarning(lcSoniox) << "Finalize error:" << e.what();
+        outcome.error = QString::fromUtf8(e.what());
     }
-    co_return reports;
+    co_return outcome;
 }

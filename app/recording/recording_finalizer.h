@@ -15,7 +15,16 @@ class LocalTranscriptionStore;
 // nothing is stored or reported, and the session is still cleared. A failure is logged as
 // "Finalize error: ..." and ends the saving there.
 //
-// Returns the two background reports, already running: callers that outlive them may await them.
-VELLORA_APP_EXPORT QCoro::Task<std::vector<QCoro::Task<>>>
-finalizeRecording(SonioxRealtimeService &service, LocalTranscriptionStore &store,
-                  qint64 sessionSeconds, QString transcript);
+// What saving a recording did.
+struct FinalizedRecording
+{
+    // Why the saving stopped ("" when it did not): the recording is then still in the session.
+    QString error;
+    // The two background reports, already running: callers that outlive them may await them.
+    std::vector<QCoro::Task<>> reports;
+};
+
+VELLORA_APP_EXPORT QCoro::Task<FinalizedRecording> finalizeRecording(SonioxRealtimeService &service,
+                                                                     LocalTranscriptionStore &store,
+                                                                     qint64 sessionSeconds,
+                                                                     QString transcript);

@@ -206,21 +206,28 @@ QCoro::Task<> RecordingManager::save()
         co_await saveNow();
 }
 
-QCoro::Task<> RecordingManager::saveNow()
+QCoro::Task<bool> RecordingManager::saveNow()
 {
     QPointer<RecordingManager> self(this);
     Notifier &notifier = m_context.notifier();
     notifier.toast(QStringLiteral("Saving transcription..."));
     setState(Idle);
     setSaving(true);
-    std::vector<QCoro::Task<>> reports = co_await finalizeRecording(
-        service(), m_context.localStore(), m_sessionSeconds, m_transcript);
+    FinalizedRecording saved = co_await finalizeRecording(service(), m_context.localStore(),
+                                                          m_sessionSeconds, m_transcript);
     if (!self)
-        co_return;
-    for (QCoro::Task<> &report : reports)
+        co_return false;
+    for (QCoro::Task<> &report : saved.reports)
         track(std::move(report));
     setSaving(false);
+    if (!saved.error.isEmpty()) {
+        // Nothing is lost: the recording waits for another Save (or Discard).
+        setState(PendingSave);
+        notifier.toast(QStringLiteral("Could not save the recording: ") + saved.error, true);
+        co_return false;
+    }
     notifier.toast(QStringLiteral("Saved!"));
+    co_return true;
 }
 
 QCoro::Task<> RecordingManager::track(QCoro::Task<> report)
@@ -300,6 +307,11 @@ QCoro::Task<> RecordingManager::waitForReports()
 QCoro::Task<> RecordingManager::finishInFlightWork()
 {
     QPointer<RecordingManager> self(this);
+    if (m_leaving) { // sign-out and close at once: the second waits for the first
+        while (self && m_leaving)
+            co_await nextSignal(this, &RecordingManager::stateChanged);
+        co_return;
+    }
     m_leaving = true;
     emit stateChanged(); // nothing new starts from here on
     emit actionsChanged();
@@ -310,15 +322,17 @@ QCoro::Task<> RecordingManager::finishInFlightWork()
         if (self)
             co_await waitWhileBusy();
     }
+    bool saved = true;
     if (self && m_state == PendingSave)
-        co_await saveNow();
+        saved = co_await saveNow();
     if (self)
         co_await waitForReports();
     if (!self)
         co_return;
     unsubscribe();
     m_timer.stop();
-    resetTranscript();
+    if (saved) // a recording that could not be saved stays, pending, rather than being lost
+        resetTranscript();
     m_leaving = false;
     emit stateChanged();
     emit actionsChanged();

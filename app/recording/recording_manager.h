@@ -123,7 +123,8 @@ private:
     void unsubscribe();
     bool isPending() const { return m_state == PendingSave && !isBusy(); }
     void resetTranscript();
-    QCoro::Task<> saveNow();
+    // Saves the stopped recording; false (with an error toast) when it could not be stored.
+    QCoro::Task<bool> saveNow();
     QCoro::Task<> track(QCoro::Task<> report);
     QCoro::Task<> waitWhileBusy();
     QCoro::Task<> waitForReports();

@@ -28,10 +28,7 @@ QCoro::Task<> SpeechStream::open(QUrl url, QByteArray config)
     qCInfo(lcSoniox).noquote() << "🎤 Starting Soniox connection...";
     auto *connection = new SpeechConnection(this);
     m_connection = connection;
-    connection->open(url);
-    qCInfo(lcSoniox).noquote() << "🌐 WebSocket connected";
-    connection->sendText(QString::fromUtf8(config));
-
+    // Handlers first: the socket can report a bad address from within open().
     connect(connection, &SpeechConnection::textFrame, this,
             [this, connection](const QString &frame) {
                 if (connection == m_connection)
@@ -45,6 +42,10 @@ QCoro::Task<> SpeechStream::open(QUrl url, QByteArray config)
             });
     connect(connection, &SpeechConnection::closed, this,
             [] { qCInfo(lcSoniox).noquote() << "🔌 WebSocket closed"; });
+
+    connection->open(url);
+    qCInfo(lcSoniox).noquote() << "🌐 WebSocket connected";
+    connection->sendText(QString::fromUtf8(config));
 
     try {
         if (!co_await m_recorder->hasPermission()) {

@@ -41,6 +41,7 @@ private:
     LocalServerFixture::User m_user;
     std::shared_ptr<MemorySettingsStore> m_settings;
     std::unique_ptr<QTemporaryDir> m_documents;
+    QString m_documentsDir; // another documents folder than m_documents, when set
     ManualRecorder *m_recorder = nullptr;
     QStringList m_toasts;
     std::shared_ptr<AppContext> m_context;
@@ -53,7 +54,7 @@ private:
         AppConfig config;
         config.backendUrl = QUrl(m_fixture.server().baseUrl());
         config.speechUrl = QUrl(m_fixture.speechUrl());
-        config.documentsDir = m_documents->path();
+        config.documentsDir = m_documentsDir.isEmpty() ? m_documents->path() : m_documentsDir;
         await(m_settings->write("access_token", m_user.token));
         await(m_settings->write("user_sub", m_user.sub));
         PlatformParts parts;
@@ -119,6 +120,7 @@ private slots:
         m_settings = std::make_shared<MemorySettingsStore>();
         m_documents = std::make_unique<QTemporaryDir>();
         m_toasts.clear();
+        m_documentsDir.clear();
     }
     void cleanup() { m_context.reset(); }
 
@@ -419,6 +421,31 @@ private slots:
         QVERIFY(recordings().canClear());
         recordings().clear();
         QCOMPARE(recordings().transcript(), QString());
+    }
+
+    // A recording that cannot be written is not lost: it waits for another Save, and the user is
+    // told why; signing out keeps it rather than clearing it.
+    void failedSaveKeepsTheRecording()
+    {
+        QFile notAFolder(m_documents->filePath("documents"));
+        QVERIFY(notAFolder.open(QIODevice::WriteOnly));
+        notAFolder.close();
+        m_documentsDir = notAFolder.fileName();
+        await(m_settings->write("auto_save_transcript", "false"));
+        signedIn();
+        speak("Precious words");
+        await(recordings().start());
+        QTRY_COMPARE(recordings().transcript(), QStringLiteral("Precious words"));
+        m_recorder->speak(QByteArray(16000, '\6'));
+        await(recordings().stop());
+        await(recordings().save());
+        QCOMPARE(recordings().state(), RecordingManager::PendingSave);
+        QVERIFY2(m_toasts.last().startsWith("Could not save the recording: "),
+                 qPrintable(m_toasts.last()));
+        QVERIFY(!m_toasts.contains("Saved!"));
+        await(m_context->session().signOut());
+        QCOMPARE(recordings().state(), RecordingManager::PendingSave);
+        QCOMPARE(recordings().transcript(), QStringLiteral("Precious words"));
     }
 
     // Signing out while the recording is being saved waits for the save: the local entry, its

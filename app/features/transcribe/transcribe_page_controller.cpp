@@ -1,6 +1,7 @@
 #include "transcribe_page_controller.h"
 
 #include "app_context.h"
+#include "app_error.h"
 #include "atomic_file.h"
 #include "clipboard.h"
 #include "file_chooser.h"
@@ -86,7 +87,7 @@ QString TranscribePageController::languageButtonText() const
 QString TranscribePageController::shareText() const
 {
     return filteredTranscriptForShare(m_context->recordings().transcript(), speakerMarkers(),
-                                       languageMarkers());
+                                      languageMarkers());
 }
 
 void TranscribePageController::changeFontSize(int steps)
@@ -140,9 +141,15 @@ QCoro::Task<> TranscribePageController::_chooseFileAndSave()
     request.suggestedName = suggestedFileName();
     request.nameFilters = QStringList{QStringLiteral("Text files (*.txt)")};
     request.defaultSuffix = QStringLiteral("txt");
-    const std::optional<QString> path = co_await chooser->chooseSaveFile(request);
-    if (self && path)
-        _saveTranscriptToFile(*path);
+    try {
+        const std::optional<QString> path = co_await chooser->chooseSaveFile(request);
+        if (self && path)
+            _saveTranscriptToFile(*path);
+    } catch (const AppError &e) {
+        if (self)
+            m_context->notifier().toast(
+                QStringLiteral("Could not save the transcript: ") + e.message(), true);
+    }
 }
 
 void TranscribePageController::_saveTranscriptToFile(const QString &path)

@@ -4,19 +4,12 @@
 #include "recording_manager.h"
 #include "session.h"
 
-DashboardController::DashboardController(QObject *parent) : QObject(parent) {}
+DashboardController::DashboardController(QObject *parent) : ContextController(parent) {}
 
 DashboardController::DashboardController(std::shared_ptr<AppContext> context, QObject *parent)
-    : QObject(parent), m_context(std::move(context))
+    : DashboardController(parent)
 {
-    attach();
-}
-
-void DashboardController::componentComplete()
-{
-    m_context = AppContext::of(this);
-    if (m_context)
-        attach();
+    attachTo(std::move(context));
 }
 
 void DashboardController::attach()

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "context_controller.h"
 #include "session.h"
 #include "sidebar_model.h"
 #include "vellora_app_export.h"
 
 #include <QObject>
-#include <QtQml/qqmlparserstatus.h>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -15,11 +15,10 @@ class AppContext;
 // The signed-in main window: who is signed in, the sidebar and its chosen page, the recording
 // shortcut and Logout. The pages' state lives in their own controllers and in the App's
 // long-lived parts.
-class VELLORA_APP_EXPORT DashboardController : public QObject, public QQmlParserStatus
+class VELLORA_APP_EXPORT DashboardController : public ContextController
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(QString displayName READ displayName NOTIFY userChanged)
     Q_PROPERTY(QString initials READ initials NOTIFY userChanged)
     Q_PROPERTY(QString email READ email NOTIFY userChanged)
@@ -37,9 +36,6 @@ public:
     SidebarModel::Page selectedPage() const { return m_selectedPage; }
     void setSelectedPage(SidebarModel::Page page);
 
-    void classBegin() override {}
-    void componentComplete() override;
-
     // Ctrl+R (Super+R): toggles recording on the transcribe page when nothing is in progress.
     Q_INVOKABLE bool handleShortcut(int key, int modifiers);
     Q_INVOKABLE void logout();
@@ -49,11 +45,10 @@ signals:
     void selectedPageChanged();
 
 private:
-    void attach();
+    void attach() override;
     // The signed-in user, or one without name and e-mail.
     const SignedInUser &user() const;
 
-    std::shared_ptr<AppContext> m_context;
     SidebarModel m_pages;
     SidebarModel::Page m_selectedPage = SidebarModel::Transcribe;
 };

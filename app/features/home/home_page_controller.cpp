@@ -3,19 +3,12 @@
 #include "app_context.h"
 #include "recording_manager.h"
 
-HomePageController::HomePageController(QObject *parent) : QObject(parent) {}
+HomePageController::HomePageController(QObject *parent) : ContextController(parent) {}
 
 HomePageController::HomePageController(std::shared_ptr<AppContext> context, QObject *parent)
-    : QObject(parent), m_context(std::move(context))
+    : HomePageController(parent)
 {
-    attach();
-}
-
-void HomePageController::componentComplete()
-{
-    m_context = AppContext::of(this);
-    if (m_context)
-        attach();
+    attachTo(std::move(context));
 }
 
 void HomePageController::attach()

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "context_controller.h"
 #include "session.h"
 #include "vellora_app_export.h"
 
 #include <QObject>
-#include <QtQml/qqmlparserstatus.h>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -15,11 +15,10 @@ class AppContext;
 // The sign-in gate over the App's session: "Loading..." (with Cancel while the browser is
 // waited for, and "Saving transcription..." while signing out waits for a save), the sign-in
 // screen with its error box, or the dashboard.
-class VELLORA_APP_EXPORT HomePageController : public QObject, public QQmlParserStatus
+class VELLORA_APP_EXPORT HomePageController : public ContextController
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(Screen screen READ screen NOTIFY changed)
     Q_PROPERTY(QString loadingText READ loadingText NOTIFY changed)
     Q_PROPERTY(QString error READ error NOTIFY changed)
@@ -39,9 +38,6 @@ public:
     QString error() const;
     const std::optional<SignedInUser> &user() const;
 
-    void classBegin() override {}
-    void componentComplete() override;
-
     QCoro::Task<> _login();
 
     Q_INVOKABLE void signIn() { _login(); }
@@ -52,7 +48,5 @@ signals:
     void changed();
 
 private:
-    void attach();
-
-    std::shared_ptr<AppContext> m_context;
+    void attach() override;
 };

@@ -6,24 +6,17 @@
 
 #include <QPointer>
 
-MyApp::MyApp(QObject *parent) : QObject(parent) {}
+MyApp::MyApp(QObject *parent) : ContextController(parent) {}
 
-MyApp::MyApp(std::shared_ptr<AppContext> context, QObject *parent)
-    : QObject(parent), m_context(std::move(context))
+MyApp::MyApp(std::shared_ptr<AppContext> context, QObject *parent) : MyApp(parent)
 {
-    _loadSavedTheme();
+    attachTo(std::move(context));
 }
 
 QStringList MyApp::supportedLocales() const
 {
     return {QStringLiteral("en"), QStringLiteral("sl"), QStringLiteral("it"), QStringLiteral("sr"),
             QStringLiteral("es"), QStringLiteral("de"), QStringLiteral("pt"), QStringLiteral("hi")};
-}
-
-void MyApp::componentComplete()
-{
-    m_context = AppContext::of(this);
-    _loadSavedTheme();
 }
 
 void MyApp::applyTheme()

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "context_controller.h"
 #include "vellora_app_export.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QStringList>
-#include <QtQml/qqmlparserstatus.h>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -15,11 +14,10 @@ class AppContext;
 
 // The root of the App: the title, the supported locales, and the theme: the saved one restored
 // when the root is created, and every later choice applied at once.
-class VELLORA_APP_EXPORT MyApp : public QObject, public QQmlParserStatus
+class VELLORA_APP_EXPORT MyApp : public ContextController
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QStringList supportedLocales READ supportedLocales CONSTANT)
 public:
@@ -29,14 +27,10 @@ public:
     QString title() const { return QStringLiteral("Vellora"); }
     QStringList supportedLocales() const;
 
-    void classBegin() override {}
-    void componentComplete() override;
-
     // Reads "theme_mode" and applies it; absent or unreadable leaves the theme as it is.
     QCoro::Task<> _loadSavedTheme();
 
 private:
+    void attach() override { _loadSavedTheme(); }
     void applyTheme();
-
-    std::shared_ptr<AppContext> m_context;
 };

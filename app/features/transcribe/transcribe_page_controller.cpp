@@ -16,7 +16,7 @@
 #include <QDateTime>
 #include <QPointer>
 
-TranscribePageController::TranscribePageController(QObject *parent) : QObject(parent)
+TranscribePageController::TranscribePageController(QObject *parent) : ContextController(parent)
 {
     m_copiedTimer.setSingleShot(true);
     m_copiedTimer.setInterval(2000);
@@ -30,15 +30,7 @@ TranscribePageController::TranscribePageController(std::shared_ptr<AppContext> c
                                                    QObject *parent)
     : TranscribePageController(parent)
 {
-    m_context = std::move(context);
-    attach();
-}
-
-void TranscribePageController::componentComplete()
-{
-    m_context = AppContext::of(this);
-    if (m_context)
-        attach();
+    attachTo(std::move(context));
 }
 
 void TranscribePageController::attach()

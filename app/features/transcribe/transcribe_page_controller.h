@@ -1,11 +1,11 @@
 #pragma once
 
+#include "context_controller.h"
 #include "vellora_app_export.h"
 
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
-#include <QtQml/qqmlparserstatus.h>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -16,11 +16,10 @@ class AppContext;
 // The transcribe page's own state and actions around the App's live recording: the display
 // markers and font size, the language hints, and taking the transcript out of the app (copy,
 // e-mail, save to a file).
-class VELLORA_APP_EXPORT TranscribePageController : public QObject, public QQmlParserStatus
+class VELLORA_APP_EXPORT TranscribePageController : public ContextController
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(bool speakerMarkers READ speakerMarkers NOTIFY markersChanged)
     Q_PROPERTY(bool languageMarkers READ languageMarkers NOTIFY markersChanged)
     Q_PROPERTY(double fontSize READ fontSize NOTIFY fontSizeChanged)
@@ -43,9 +42,6 @@ public:
     // The transcript as shared: headers reduced to the markers that are on.
     QString shareText() const;
 
-    void classBegin() override {}
-    void componentComplete() override;
-
     // Steps of 2 px between 10 and 32.
     Q_INVOKABLE void changeFontSize(int steps);
     Q_INVOKABLE void applyLanguageCodes(const QStringList &codes);
@@ -67,9 +63,8 @@ signals:
     void copiedChanged();
 
 private:
-    void attach();
+    void attach() override;
 
-    std::shared_ptr<AppContext> m_context;
     double m_fontSize = kDefaultFontSize;
     bool m_copied = false;
     QTimer m_copiedTimer;

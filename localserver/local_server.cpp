@@ -412,6 +412,18 @@ void LocalServer::reset()
     m_requestLog.clear();
 }
 
+void LocalServer::setFault(const std::string &path, Fault fault)
+{
+    std::lock_guard lock(m_stateMutex);
+    m_faults[path] = std::move(fault);
+}
+
+void LocalServer::clearFault(const std::string &path)
+{
+    std::lock_guard lock(m_stateMutex);
+    m_faults.erase(path);
+}
+
 void LocalServer::registerControlApi()
 {
     m_http.Post("/_control/fault", [this](const httplib::Request &request, httplib::Response &response) {
@@ -419,18 +431,17 @@ void LocalServer::registerControlApi()
         const std::string path = body.value("path").toString().toStdString();
         if (path.empty())
             return send(response, Reply::error(400, "missing path"));
-        std::lock_guard lock(m_stateMutex);
         if (body.value("clear").toBool()) {
-            m_faults.erase(path);
+            clearFault(path);
         } else {
             // The body is given as text, or as base64 for bytes in another charset.
             const std::string faultBody =
                 body.contains("bodyBase64")
                     ? QByteArray::fromBase64(body.value("bodyBase64").toString().toLatin1()).toStdString()
                     : body.value("body").toString().toStdString();
-            m_faults[path] = Fault{body.value("status").toInt(), faultBody,
-                                   body.value("contentType").toString("application/json").toStdString(),
-                                   body.value("delayMs").toInt()};
+            setFault(path, Fault{body.value("status").toInt(), faultBody,
+                                 body.value("contentType").toString("application/json").toStdString(),
+                                 body.value("delayMs").toInt()});
         }
         response.set_content(R"({"success":true})", "application/json");
     });

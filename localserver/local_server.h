@@ -18,8 +18,8 @@ namespace localserver {
 
 struct ServerOptions
 {
-    int port = 0;           // 0: any free port
-    QString dataDir;        // SQLite database and stored audio
+    int port = 0;    // 0: any free port
+    QString dataDir; // SQLite database and stored audio
     bool enableControl = false;
     QString clientId = QStringLiteral("vellora-desktop");
     int speechKeyLifetimeSeconds = 3600;
@@ -51,9 +51,11 @@ public:
     using Handler = std::function<Reply(ApiCall &)>;
     // An API route: the access token is checked, the body read as `body`, and the user the
     // request names (under any of the usual keys) must be the token's user.
-    void api(const char *method, const char *path, Body body, Handler handler, bool namesUser = true);
+    void api(const char *method, const char *path, Body body, Handler handler,
+             bool namesUser = true);
     // A route with no access check (sign-in pages, media, public pages).
-    void open(const char *method, const char *path, std::function<Reply(const httplib::Request &)> handler);
+    void open(const char *method, const char *path,
+              std::function<Reply(const httplib::Request &)> handler);
 
     // The user an access token belongs to, or empty.
     QString userForAccessToken(const QString &token);
@@ -72,15 +74,19 @@ public:
     // Runs `job` on the server's background pool (transcription of uploaded files).
     void runInBackground(std::function<void()> job);
 
-private:
+    // What requests to `path` meet instead of the real handling: a wait of delayMs, then (when
+    // status is not 0) a canned reply. The control API sets these too.
     struct Fault
     {
         int status = 0;
         std::string body;
-        std::string contentType;
+        std::string contentType = "application/json";
         int delayMs = 0;
     };
+    void setFault(const std::string &path, Fault fault);
+    void clearFault(const std::string &path);
 
+private:
     void logRequest(const httplib::Request &request, const QJsonObject &multipartSummary = {});
     void appendToLog(const QJsonObject &entry);
     void route(const char *method, const char *path, httplib::Server::Handler handler);

@@ -195,6 +195,7 @@ int startApp(embedding::Engine &engine, const AppOptions &options)
     if (!options.theme.isEmpty())
         ThemeMode::instance()->setMode(ThemeMode::fromText(options.theme));
 
+    useAppTypeface();
     engine.qml().addImportPath(QStringLiteral("qrc:/qt/qml"));
     showWindowAndRoot(&engine, windows, options);
     return 0;

@@ -1,14 +1,23 @@
 #include "theme_mode.h"
 
 #include <QEvent>
+#include <QFont>
 #include <QGuiApplication>
 #include <QJSEngine>
 #include <QPalette>
 
-ThemeMode::ThemeMode()
+#include <algorithm>
+
+ThemeMode::ThemeMode() : m_change(new QVariantAnimation(this))
 {
     qApp->installEventFilter(this);
     m_dark = isDark();
+    m_darkness = m_dark ? 1 : 0;
+    m_change->setDuration(changeMs());
+    connect(m_change, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_darkness = value.toReal();
+        emit darknessChanged();
+    });
 }
 
 ThemeMode *ThemeMode::instance()
@@ -60,6 +69,20 @@ void ThemeMode::refresh()
         return;
     m_dark = dark;
     emit darkChanged();
+    // From wherever a change still running has got to, so switching twice quickly never jumps.
+    m_change->stop();
+    m_change->setStartValue(m_darkness);
+    m_change->setEndValue(dark ? 1.0 : 0.0);
+    m_change->start();
+}
+
+QColor ThemeMode::blend(const QColor &light, const QColor &dark, qreal darkness)
+{
+    const qreal t = std::clamp(darkness, 0.0, 1.0);
+    const auto mix = [t](qreal a, qreal b) { return a + (b - a) * t; };
+    return QColor::fromRgbF(
+        float(mix(light.redF(), dark.redF())), float(mix(light.greenF(), dark.greenF())),
+        float(mix(light.blueF(), dark.blueF())), float(mix(light.alphaF(), dark.alphaF())));
 }
 
 bool ThemeMode::eventFilter(QObject *watched, QEvent *event)
@@ -89,4 +112,11 @@ QString ThemeMode::toText(Mode mode)
         break;
     }
     return QStringLiteral("system");
+}
+
+void useAppTypeface()
+{
+    QFont font = QGuiApplication::font();
+    font.setFamilies({QStringLiteral("Inter")});
+    QGuiApplication::setFont(font);
 }

@@ -175,8 +175,14 @@ void dashboardScreens(localserver::LocalServer &server, const QString &out, cons
     waitFor([&] { return findItem(app.window(), "mainButton") != nullptr; }, "the dashboard");
     app.shoot(out + "/dashboard-" + theme + ".png");
 
+    // A slow network: the recording's key takes a while, and the main button says so.
+    const std::string keyPath = "/api/auth/desktop-key";
+    server.setFault(keyPath, {.delayMs = 2500});
     server.speechScripts().setFromJson(meetingScript(sub));
     click(app.window(), findItem(app.window(), "mainButton"));
+    waitFor([&] { return recordings.isBusy(); }, "the recording to be prepared");
+    app.shoot(out + "/dashboard-processing-" + theme + ".png");
+    server.clearFault(keyPath);
     waitFor([&] { return recordings.isRecording() && app.recorder(); }, "the recording to start");
     QTimer levels; // a voice: the level rises and falls
     int tick = 0;

@@ -86,10 +86,16 @@ private slots:
 
     void darkModeFollowsTheMode()
     {
-        ThemeMode::instance()->setMode(ThemeMode::Dark);
-        QVERIFY(ThemeMode::instance()->isDark());
-        ThemeMode::instance()->setMode(ThemeMode::Light);
-        QVERIFY(!ThemeMode::instance()->isDark());
+        ThemeMode &theme = *ThemeMode::instance();
+        theme.setMode(ThemeMode::Light);
+        QTRY_COMPARE(theme.darkness(), 0.0);
+        theme.setMode(ThemeMode::Dark);
+        QVERIFY(theme.isDark());
+        QVERIFY(theme.darkness() < 1.0); // the colours move towards dark rather than jump
+        QTRY_COMPARE(theme.darkness(), 1.0);
+        theme.setMode(ThemeMode::Light);
+        QVERIFY(!theme.isDark());
+        QTRY_COMPARE(theme.darkness(), 0.0);
     }
 
     void toastColours_data()
@@ -120,6 +126,7 @@ private slots:
         QFETCH(QString, border);
         QFETCH(QString, text);
         ThemeMode::instance()->setMode(dark ? ThemeMode::Dark : ThemeMode::Light);
+        QTRY_COMPARE(ThemeMode::instance()->darkness(), dark ? 1.0 : 0.0);
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         QQmlComponent component(&engine);

@@ -1,8 +1,9 @@
 // How the transcript is shown and shared: lines and chips, speaker colours, the share text, the
-// e-mail address, and the language hints chooser.
+// e-mail address, what a selection copies, and the language hints chooser.
 #include "language_chooser.h"
 #include "languages.h"
 #include "transcript_lines_model.h"
+#include "transcript_selection.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -52,8 +53,8 @@ private slots:
         QFETCH(bool, speakers);
         QFETCH(bool, languages);
         QFETCH(QString, shared);
-        QCOMPARE(filteredTranscriptForShare(
-                     "S1 [EN]: Hello there.\n\nS2 [DE]:  Hallo.\nplain line", speakers, languages),
+        QCOMPARE(filteredTranscriptForShare("S1 [EN]: Hello there.\n\nS2 [DE]:  Hallo.\nplain line",
+                                            speakers, languages),
                  shared);
     }
 
@@ -112,11 +113,74 @@ private slots:
         QCOMPARE(reset.size(), 0);
     }
 
+    void selectionText_data()
+    {
+        QTest::addColumn<QPoint>("anchor"); // (line, offset)
+        QTest::addColumn<QPoint>("head");
+        QTest::addColumn<bool>("speakers");
+        QTest::addColumn<bool>("languages");
+        QTest::addColumn<QString>("copied");
+        const QPoint start(0, 0), midFirst(0, 6), midThird(2, 5);
+        QTest::newRow("within a paragraph") << midFirst << QPoint(0, 11) << true << true << "there";
+        QTest::newRow("across paragraphs, headers kept")
+            << start << midThird << true << true << "S1 [EN]: Hello there.\n\nS2 [DE]: Guten";
+        QTest::newRow("dragged backwards")
+            << midThird << start << true << true << "S1 [EN]: Hello there.\n\nS2 [DE]: Guten";
+        QTest::newRow("speaker markers only")
+            << start << midThird << true << false << "S1: Hello there.\n\nS2: Guten";
+        QTest::newRow("no markers")
+            << start << midThird << false << false << "Hello there.\n\nGuten";
+        QTest::newRow("from mid-paragraph to a plain line")
+            << midFirst << QPoint(3, 5) << true << true << "there.\n\nS2 [DE]: Guten Tag.\nplain";
+        QTest::newRow("to the start of a paragraph leaves its chips out")
+            << midFirst << QPoint(2, 0) << true << true << "there.\n\n";
+        QTest::newRow("offsets past the end stop there")
+            << QPoint(3, 99) << QPoint(9, 99) << true << true << "";
+    }
+    void selectionText()
+    {
+        QFETCH(QPoint, anchor);
+        QFETCH(QPoint, head);
+        QFETCH(bool, speakers);
+        QFETCH(bool, languages);
+        QFETCH(QString, copied);
+        TranscriptLinesModel lines;
+        lines.setText("S1 [EN]: Hello there.\n\nS2 [DE]: Guten Tag.\nplain line");
+        TranscriptSelection selection;
+        selection.setLines(&lines);
+        selection.setProperty("speakerMarkers", speakers);
+        selection.setProperty("languageMarkers", languages);
+        selection.begin(anchor.x(), anchor.y());
+        selection.extendTo(head.x(), head.y());
+        QCOMPARE(selection.selectedText(), copied);
+        QCOMPARE(selection.isEmpty(), copied.isEmpty());
+    }
+
+    // A selection follows the transcript as it changes under it, and goes with it when cleared.
+    void selectionFollowsTheLines()
+    {
+        TranscriptLinesModel lines;
+        lines.setText("S1 [EN]: Hello there.\n\nS2 [DE]: Guten Tag.");
+        TranscriptSelection selection;
+        selection.setLines(&lines);
+        selection.setProperty("speakerMarkers", true);
+        selection.selectAll();
+        QCOMPARE(selection.selectedText(), QStringLiteral("S1: Hello there.\n\nS2: Guten Tag."));
+        QVERIFY(selection.coversChips(0));
+        QCOMPARE(selection.startIn(1), 0);
+        QCOMPARE(selection.endIn(2), 10);
+
+        lines.setText("S1 [EN]: Hello there.\n\nS2 [DE]: Gute");
+        QCOMPARE(selection.selectedText(), QStringLiteral("S1: Hello there.\n\nS2: Gute"));
+        lines.setText("");
+        QVERIFY(selection.isEmpty());
+        QCOMPARE(selection.startIn(0), -1);
+    }
+
     void languageNames()
     {
         QCOMPARE(fullLanguageNames({}), QStringLiteral("Choose languages"));
-        QCOMPARE(fullLanguageNames({"de", "xx", "en"}),
-                 QStringLiteral("🇩🇪 German, 🇬🇧 English"));
+        QCOMPARE(fullLanguageNames({"de", "xx", "en"}), QStringLiteral("🇩🇪 German, 🇬🇧 English"));
         QCOMPARE(fullLanguageLabel("EN"), QStringLiteral("🇬🇧 English"));
         QCOMPARE(languageOptions().size(), 60);
     }

@@ -34,7 +34,6 @@ Item {
                 anchors.centerIn: parent
                 text: sidebar.board.initials
                 color: "white"
-                font.family: Theme.fontFamily
                 font.pixelSize: 26
                 font.weight: Font.DemiBold
             }
@@ -46,7 +45,6 @@ Item {
             text: sidebar.board.displayName
             elide: Text.ElideRight
             color: "white"
-            font.family: Theme.fontFamily
             font.pixelSize: 17
             font.weight: Font.DemiBold
         }
@@ -59,7 +57,6 @@ Item {
             elide: Text.ElideRight
             color: "white"
             opacity: 0.8
-            font.family: Theme.fontFamily
             font.pixelSize: 13
         }
 
@@ -99,7 +96,6 @@ Item {
                         Layout.fillWidth: true
                         text: entry.label
                         color: "white"
-                        font.family: Theme.fontFamily
                         font.pixelSize: 14
                         font.weight: entry.current ? Font.Bold : Font.Normal
                     }
@@ -115,7 +111,6 @@ Item {
             Layout.leftMargin: 20
             Layout.rightMargin: 20
             text: "Logout"
-            font.family: Theme.fontFamily
             font.capitalization: Font.MixedCase
             onClicked: sidebar.board.logout()
             background: Rectangle {

@@ -29,7 +29,6 @@ Item {
                 Text {
                     Layout.alignment: Qt.AlignHCenter
                     text: home.loadingText
-                    font.family: Theme.fontFamily
                     font.pixelSize: 15
                     color: Theme.mutedText
                 }
@@ -38,7 +37,6 @@ Item {
                     visible: home.signingIn
                     flat: true
                     text: "Cancel"
-                    font.family: Theme.fontFamily
                     font.capitalization: Font.MixedCase
                     onClicked: home.cancelSignIn()
                 }
@@ -74,7 +72,6 @@ Item {
                 Text {
                     Layout.alignment: Qt.AlignHCenter
                     text: "Vellora"
-                    font.family: Theme.fontFamily
                     font.pixelSize: 40
                     font.weight: Font.Bold
                     color: "white"
@@ -83,7 +80,6 @@ Item {
                     Layout.alignment: Qt.AlignHCenter
                     Layout.bottomMargin: 24
                     text: "Real-time transcription & translation"
-                    font.family: Theme.fontFamily
                     font.pixelSize: 16
                     color: "white"
                     opacity: 0.8
@@ -92,7 +88,6 @@ Item {
                     Layout.fillWidth: true
                     Layout.preferredHeight: 52
                     text: "Sign In"
-                    font.family: Theme.fontFamily
                     font.pixelSize: 16
                     font.weight: Font.DemiBold
                     font.capitalization: Font.MixedCase
@@ -116,7 +111,6 @@ Item {
                         wrapMode: Text.Wrap
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
-                        font.family: Theme.fontFamily
                         font.pixelSize: 14
                     }
                 }

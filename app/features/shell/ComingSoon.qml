@@ -17,7 +17,6 @@ Item {
         Text {
             Layout.alignment: Qt.AlignHCenter
             text: "This page is coming soon."
-            font.family: Theme.fontFamily
             font.pixelSize: 16
             color: Theme.mutedText
         }

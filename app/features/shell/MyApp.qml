@@ -13,11 +13,11 @@ Item {
     Material.primary: Theme.primary
     Material.accent: Theme.primary
     Material.background: Theme.pageBackground
+    Material.foreground: Theme.text
 
     Rectangle {
         anchors.fill: parent
         color: Theme.pageBackground
-        Behavior on color { ColorAnimation { duration: Theme.themeChangeMs } }
     }
 
     HomePage {

@@ -31,7 +31,6 @@ Item {
             anchors.margins: 16
             text: Notifier.snackMessage
             wrapMode: Text.Wrap
-            font.family: Theme.fontFamily
             font.pixelSize: 14
             color: Theme.snackText
         }

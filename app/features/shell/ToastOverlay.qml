@@ -53,7 +53,6 @@ Item {
                 width: Math.min(implicitWidth, 420 - 32 - icon.width - 10)
                 text: Notifier.toastMessage
                 wrapMode: Text.Wrap
-                font.family: Theme.fontFamily
                 font.pixelSize: 13
                 font.weight: Font.DemiBold
                 color: Theme.toastText(Notifier.toastError)

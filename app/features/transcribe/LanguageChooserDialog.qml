@@ -1,21 +1,15 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Vellora
 
 // "Select Languages": search, tick languages, then Apply (or Clear All, Cancel).
-Dialog {
+AppDialog {
     id: dialog
     required property TranscribePageController page
     title: "Select Languages"
-    modal: true
-    anchors.centerIn: Overlay.overlay
-    padding: 16
     width: 432
     height: 640
-    Material.accent: Theme.primary
-    Material.theme: ThemeMode.dark ? Material.Dark : Material.Light
 
     LanguageChooser { id: chooser }
 
@@ -53,29 +47,26 @@ Dialog {
                 width: ListView.view.width
                 text: modelData.label
                 checked: modelData.checked
-                font.family: Theme.fontFamily
                 onClicked: chooser.toggle(modelData.code)
             }
         }
     }
 
     footer: DialogButtonBox {
+        background: null
         Button {
             text: "Clear All"
             flat: true
-            font.capitalization: Font.MixedCase
             onClicked: chooser.clearAll()
         }
         Button {
             text: "Cancel"
             flat: true
-            font.capitalization: Font.MixedCase
             onClicked: dialog.reject()
         }
         Button {
             text: "Apply"
             flat: true
-            font.capitalization: Font.MixedCase
             onClicked: {
                 dialog.page.applyLanguageCodes(chooser.codes)
                 dialog.accept()

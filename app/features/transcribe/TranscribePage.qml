@@ -19,7 +19,6 @@ Item {
             Text {
                 Layout.fillWidth: true
                 text: "Real-time Transcription"
-                font.family: Theme.fontFamily
                 font.pixelSize: 24
                 font.weight: Font.DemiBold
                 color: Theme.text
@@ -43,7 +42,6 @@ Item {
             objectName: "languageButton"
             Layout.fillWidth: true
             flat: true
-            font.family: Theme.fontFamily
             font.capitalization: Font.MixedCase
             onClicked: chooserDialog.openWith(page.selectedLanguageCodes)
             background: Rectangle {
@@ -59,7 +57,6 @@ Item {
                     text: page.languageButtonText
                     elide: Text.ElideRight
                     color: Theme.text
-                    font.family: Theme.fontFamily
                     font.pixelSize: 14
                 }
                 Text { text: "arrow_drop_down"; font.family: Theme.iconFamily; font.pixelSize: 22; color: Theme.mutedText }
@@ -72,12 +69,14 @@ Item {
             radius: 14
             color: Theme.card
             border.color: Theme.divider
-            Behavior on color { ColorAnimation { duration: Theme.themeChangeMs } }
 
             TranscriptView {
                 anchors.fill: parent
                 anchors.margins: 20
-                page: page
+                lines: RecordingManager.lines
+                fontSize: page.fontSize
+                speakerMarkers: page.speakerMarkers
+                languageMarkers: page.languageMarkers
                 visible: RecordingManager.showsTranscript
             }
             ColumnLayout {
@@ -94,14 +93,12 @@ Item {
                 Text {
                     Layout.alignment: Qt.AlignHCenter
                     text: "Click \"Start Recording\" to begin transcription"
-                    font.family: Theme.fontFamily
                     font.pixelSize: 16
                     color: Theme.mutedText
                 }
                 Text {
                     Layout.alignment: Qt.AlignHCenter
                     text: "Or use keyboard shortcut: Ctrl+R"
-                    font.family: Theme.fontFamily
                     font.pixelSize: 13
                     color: Theme.mutedText
                 }
@@ -113,22 +110,19 @@ Item {
             visible: RecordingManager.isRecording
             spacing: 10
             Rectangle { width: 10; height: 10; radius: 5; color: "#F44336" }
-            Text { text: "Recording"; font.family: Theme.fontFamily; font.weight: Font.DemiBold; color: Theme.text }
+            Text { text: "Recording"; font.weight: Font.DemiBold; color: Theme.text }
             Text { text: "timer"; font.family: Theme.iconFamily; font.pixelSize: 18; color: Theme.mutedText }
-            Text {
+            TabularText {
                 text: RecordingManager.elapsedText
-                font.family: Theme.fontFamily
-                color: Theme.text
             }
             Item { Layout.fillWidth: true }
             Text { text: "graphic_eq"; font.family: Theme.iconFamily; font.pixelSize: 18; color: Theme.mutedText }
-            Text { text: "Level"; font.family: Theme.fontFamily; color: Theme.mutedText }
+            Text { text: "Level"; color: Theme.mutedText }
             LevelMeter { level: RecordingManager.level }
             Text {
                 Layout.preferredWidth: 44
                 horizontalAlignment: Text.AlignRight
                 text: RecordingManager.levelText
-                font.family: Theme.fontFamily
                 color: Theme.text
             }
         }
@@ -138,31 +132,29 @@ Item {
             spacing: 12
 
             // After a stop with auto-save off.
-            Button {
+            ActionButton {
                 visible: RecordingManager.state === RecordingManager.PendingSave
                 text: "Discard"
-                flat: true
-                font.capitalization: Font.MixedCase
-                Material.foreground: "#E53935"
+                iconName: "delete_outline"
+                outlined: true
+                tone: Theme.discardRed
                 enabled: RecordingManager.canDiscard
                 onClicked: RecordingManager.discardRecording()
             }
-            Button {
+            ActionButton {
                 visible: RecordingManager.state === RecordingManager.PendingSave
                 text: "Continue"
-                highlighted: true
-                font.capitalization: Font.MixedCase
+                iconName: "play_arrow"
+                tone: Theme.continueOrange
                 enabled: RecordingManager.canContinue
-                Material.accent: "#FB8C00"
                 onClicked: RecordingManager.continueStoppedRecording()
             }
-            Button {
+            ActionButton {
                 visible: RecordingManager.state === RecordingManager.PendingSave
                 text: "Save"
-                highlighted: true
+                iconName: "save"
+                tone: Theme.recordBlue
                 enabled: RecordingManager.canSave
-                font.capitalization: Font.MixedCase
-                Material.accent: "#2D6CF6"
                 onClicked: RecordingManager.saveRecording()
             }
 
@@ -176,7 +168,6 @@ Item {
                 }
                 Text {
                     text: Math.round(page.fontSize) + "px"
-                    font.family: Theme.fontFamily
                     color: Theme.text
                 }
                 IconButton {
@@ -185,25 +176,23 @@ Item {
                     onClicked: page.changeFontSize(1)
                 }
             }
-            Button {
+            ActionButton {
                 visible: RecordingManager.state !== RecordingManager.PendingSave
                 text: "Clear"
-                flat: true
-                font.capitalization: Font.MixedCase
+                iconName: "clear"
+                outlined: true
                 enabled: RecordingManager.canClear
                 onClicked: RecordingManager.clearTranscript()
             }
-            Button {
+            ActionButton {
                 visible: RecordingManager.state !== RecordingManager.PendingSave
                 objectName: "mainButton"
                 Layout.preferredWidth: 210
-                Layout.preferredHeight: 50
-                highlighted: true
+                implicitHeight: 50
+                busy: RecordingManager.isBusy
+                iconName: RecordingManager.isRecording ? "stop" : "mic"
+                tone: RecordingManager.isRecording ? Theme.stopRed : Theme.recordBlue
                 enabled: RecordingManager.canToggle
-                font.family: Theme.fontFamily
-                font.capitalization: Font.MixedCase
-                font.weight: Font.DemiBold
-                Material.accent: RecordingManager.isRecording ? "#E53935" : "#2D6CF6"
                 text: RecordingManager.toggleText
                 onClicked: RecordingManager.toggleRecording()
             }

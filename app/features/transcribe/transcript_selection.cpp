@@ -71,13 +71,17 @@ bool TranscriptSelection::isEmpty() const
     return first() == last();
 }
 
-// The lines' texts change as a recording goes on: the selection keeps to what still exists.
+// The lines' texts change as a recording goes on: the selection keeps to what still exists. A
+// line whose text changed draws its part again by itself, so only a selection that had to shrink
+// is announced (announcing every event would redraw every selected line on screen).
 void TranscriptSelection::linesEdited()
 {
-    if (isEmpty())
+    const Point anchor = clamped(m_anchor.line, m_anchor.offset);
+    const Point head = clamped(m_head.line, m_head.offset);
+    if (anchor == m_anchor && head == m_head)
         return;
-    m_anchor = clamped(m_anchor.line, m_anchor.offset);
-    m_head = clamped(m_head.line, m_head.offset);
+    m_anchor = anchor;
+    m_head = head;
     emit changed();
 }
 

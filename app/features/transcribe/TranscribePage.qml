@@ -16,6 +16,7 @@ Item {
 
         RowLayout {
             Layout.fillWidth: true
+            Layout.minimumHeight: 48 // the same with or without the share buttons
             Text {
                 Layout.fillWidth: true
                 text: "Real-time Transcription"

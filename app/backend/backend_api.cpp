@@ -13,6 +13,12 @@ const QString tokenList = QStringLiteral("/api/audio/TokenList");
 const QString saveDuration = QStringLiteral("/api/audio/saveDuration");
 const QString complete = QStringLiteral("/api/audio/complete");
 const QString upload = QStringLiteral("/api/audio/upload");
+const QString accountDeletion = QStringLiteral("/api/users/accdell");
+const QString getContext = QStringLiteral("/api/gpt/GetContext");
+const QString saveContext = QStringLiteral("/api/gpt/SaveContext");
+const QString userData = QStringLiteral("/api/users/userdata");
+const QString billingOpenToken = QStringLiteral("/api/auth/billing-open-token");
+const QString subscribe = QStringLiteral("/subscribe?token=");
 } // namespace path
 
 QCoro::Task<QString> BackendApi::requestKey(QString path, FormFields fields, QString missingMessage,
@@ -96,4 +102,36 @@ QCoro::Task<> BackendApi::uploadRecording(QString key, QString authID, QString w
     const BackendResponse response = co_await m_client.postMultipart(path::upload, fields, file);
     if (response.status != 200)
         throw AppError(QStringLiteral("Upload failed: ") + response.text());
+}
+
+QCoro::Task<BackendResponse> BackendApi::requestAccountDeletion(QString userId)
+{
+    return m_client.postJson(path::accountDeletion, OrderedJsonObject{{"userId", userId}});
+}
+
+QCoro::Task<BackendResponse> BackendApi::getContext(QString sub)
+{
+    return m_client.postJson(path::getContext, OrderedJsonObject{{"subID", sub}});
+}
+
+QCoro::Task<BackendResponse> BackendApi::saveContext(QString sub, QString context)
+{
+    return m_client.postJson(path::saveContext,
+                             OrderedJsonObject{{"subID", sub}, {"context", context}});
+}
+
+QCoro::Task<BackendResponse> BackendApi::userData(QString sub)
+{
+    return m_client.postJson(path::userData, OrderedJsonObject{{"subid", sub}});
+}
+
+QCoro::Task<BackendResponse> BackendApi::billingOpenToken(QString authID)
+{
+    return m_client.postForm(path::billingOpenToken, {{QStringLiteral("authID"), authID}});
+}
+
+QUrl BackendApi::subscribePage(const QString &token) const
+{
+    // The token is percent-encoded: whatever the backend hands out cannot change the address.
+    return m_client.url(path::subscribe + QString::fromLatin1(QUrl::toPercentEncoding(token)));
 }

@@ -29,6 +29,19 @@ public:
     // The recording's WAV file; throws AppError("Upload failed: ...") unless the answer is 200.
     QCoro::Task<> uploadRecording(QString key, QString authID, QString wavPath, qint64 seconds);
 
+    // The account's deletion request; the answer's status decides how it went.
+    QCoro::Task<BackendResponse> requestAccountDeletion(QString userId);
+
+    // The user's vocabulary ("response" holds the text) and saving it.
+    QCoro::Task<BackendResponse> getContext(QString sub);
+    QCoro::Task<BackendResponse> saveContext(QString sub, QString context);
+
+    // The plan and this month's usage ("subData").
+    QCoro::Task<BackendResponse> userData(QString sub);
+    // A token for the billing page ("error" holds it), and the page it opens.
+    QCoro::Task<BackendResponse> billingOpenToken(QString authID);
+    QUrl subscribePage(const QString &token) const;
+
 private:
     QCoro::Task<QString> requestKey(QString path, FormFields fields, QString missingMessage,
                                     QString failurePrefix);

@@ -24,6 +24,8 @@ AppConfig AppConfig::load()
                                      QStringLiteral("http://127.0.0.1:8470")));
     config.speechUrl = QUrl(setting("VELLORA_SPEECH_URL", file, QStringLiteral("speech_url"),
                                     QStringLiteral("ws://127.0.0.1:8471/transcribe-websocket")));
+    config.websiteUrl = QUrl(setting("VELLORA_WEBSITE_URL", file, QStringLiteral("website_url"),
+                                     QStringLiteral("http://127.0.0.1:8470")));
     config.documentsDir =
         setting("VELLORA_DOCUMENTS_DIR", file, QStringLiteral("documents_dir"),
                 QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));

@@ -6,12 +6,13 @@
 
 // Where the App's outside services are. Each value comes from its environment variable, else from
 // the user's config file (vellora/vellora.conf: backend_url=, speech_url=), else the local
-// server's default address.
+// server's default address (the local server also serves the web site's pages).
 struct VELLORA_APP_EXPORT AppConfig
 {
     QUrl backendUrl;      // VELLORA_BACKEND_URL
     QUrl speechUrl;       // VELLORA_SPEECH_URL: the real-time WebSocket endpoint
     QString documentsDir; // VELLORA_DOCUMENTS_DIR, else the user's documents folder
+    QUrl websiteUrl;      // VELLORA_WEBSITE_URL: the maker's site (privacy policy, terms)
 
     static AppConfig load();
 };

@@ -14,6 +14,9 @@ public:
     QCoro::Task<> remove(QString key) override;
     QCoro::Task<> removeAll() override;
 
+    // Everything held, at once.
+    const QHash<QString, QString> &values() const { return m_values; }
+
 private:
     QHash<QString, QString> m_values;
 };

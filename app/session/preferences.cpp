@@ -97,12 +97,32 @@ QCoro::Task<> Preferences::readAll()
         co_return;
     m_loading = false;
     m_loaded = true;
+    announceAll();
+    emit loadedChanged();
+}
+
+void Preferences::announceAll()
+{
     emit themeModeChanged();
     emit showSpeakerMarkersChanged();
     emit showLanguageMarkersChanged();
     emit autoSaveTranscriptChanged();
     emit selectedLanguageCodesChanged();
-    emit loadedChanged();
+}
+
+QCoro::Task<> Preferences::removeAll()
+{
+    QPointer<Preferences> self(this);
+    co_await m_store.removeAll();
+    if (!self)
+        co_return;
+    m_themeMode.clear();
+    m_showSpeakerMarkers = false;
+    m_showLanguageMarkers = false;
+    m_autoSaveTranscript = true;
+    m_displayFontSize.reset();
+    m_selectedLanguageCodes.clear();
+    announceAll();
 }
 
 void Preferences::store(const QString &key, const QString &value)
@@ -162,6 +182,11 @@ void Preferences::setSelectedLanguageCodes(const QStringList &codes)
 QCoro::Task<std::optional<QString>> Preferences::readUserContext()
 {
     return m_store.read(key::userContext);
+}
+
+QCoro::Task<> Preferences::writeUserContext(QString text)
+{
+    return m_store.write(key::userContext, text);
 }
 
 QCoro::Task<std::optional<StoredSignIn>> Preferences::readSignIn()

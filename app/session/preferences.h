@@ -70,6 +70,11 @@ public:
 
     // "user_context": the vocabulary, read fresh from the store (it is sent with every recording).
     QCoro::Task<std::optional<QString>> readUserContext();
+    QCoro::Task<> writeUserContext(QString text);
+
+    // Removes every key of the store (the sign-in included) and returns each preference to its
+    // default, unstored. Throws when the store cannot be cleared.
+    QCoro::Task<> removeAll();
 
     // "access_token", "user_sub", "user_name", "user_email".
     QCoro::Task<std::optional<StoredSignIn>> readSignIn();
@@ -87,6 +92,7 @@ signals:
 
 private:
     QCoro::Task<> readAll();
+    void announceAll();
     void store(const QString &key, const QString &value);
 
     SettingsStore &m_store;

@@ -9,6 +9,8 @@
 #include "app_context.h"
 #include "app_main.h"
 #include "audio_input.h"
+#include "dashboard_controller.h"
+#include "database.h"
 #include "engine.h"
 #include "file_chooser.h"
 #include "local_server.h"
@@ -64,6 +66,17 @@ QQuickItem *findItem(QQuickWindow &window, const char *objectName)
         if (auto *found = root->findChild<QQuickItem *>(QString::fromLatin1(objectName)))
             if (found->isVisible())
                 return found;
+    return nullptr;
+}
+
+// A QML object of type T anywhere in the item tree under `item`.
+template <typename T> T *findObject(QQuickItem *item)
+{
+    if (auto *found = item->findChild<T *>(QString(), Qt::FindDirectChildrenOnly))
+        return found;
+    for (QQuickItem *child : item->childItems())
+        if (T *found = findObject<T>(child))
+            return found;
     return nullptr;
 }
 
@@ -204,6 +217,29 @@ void dashboardScreens(localserver::LocalServer &server, const QString &out, cons
 
     click(app.window(), findItem(app.window(), "languageButton"));
     app.shoot(out + "/dashboard-languages-" + theme + ".png");
+    QTest::keyClick(&app.window(), Qt::Key_Escape);
+
+    // The account side: a vocabulary kept at the server, the plan with some of it used.
+    server.db().exec("INSERT INTO contexts (sub, context) VALUES (?, ?)",
+                     {sub, "Ada Lovelace, Analytical Engine, Charles Babbage, Bernoulli numbers, "
+                           "Difference Engine, Menabrea"});
+    auto *board = findObject<DashboardController>(app.window().contentItem());
+    if (!board)
+        throw std::runtime_error("the dashboard has no controller");
+    const QList<QPair<SidebarModel::Page, QString>> pages{{SidebarModel::Settings, "settings"},
+                                                          {SidebarModel::Context, "vocabulary"},
+                                                          {SidebarModel::Profile, "profile"}};
+    for (const auto &[page, name] : pages) {
+        board->setSelectedPage(page);
+        QTest::qWait(600); // the page loads what it shows
+        app.shoot(out + "/" + name + "-" + theme + ".png");
+        if (page == SidebarModel::Settings) { // and its end, with the danger zone
+            QQuickItem *settings = findItem(app.window(), "settingsPage");
+            settings->setProperty("contentY", settings->property("contentHeight").toReal() -
+                                                  settings->height());
+            app.shoot(out + "/settings-end-" + theme + ".png");
+        }
+    }
 }
 
 } // namespace

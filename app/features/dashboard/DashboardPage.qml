@@ -24,6 +24,7 @@ Item {
     Item {
         anchors { left: sidebar.right; right: parent.right; top: parent.top; bottom: parent.bottom }
 
+        // The transcribe page stays while others are shown; the rest are made anew each time.
         TranscribePage {
             anchors.fill: parent
             visible: board.selectedPage === SidebarModel.Transcribe
@@ -31,7 +32,18 @@ Item {
         Loader {
             anchors.fill: parent
             active: board.selectedPage !== SidebarModel.Transcribe
-            sourceComponent: ComingSoon {}
+            sourceComponent: {
+                switch (board.selectedPage) {
+                case SidebarModel.Profile: return profilePage
+                case SidebarModel.Context: return vocabularyPage
+                case SidebarModel.Settings: return settingsPage
+                default: return comingSoon
+                }
+            }
         }
+        Component { id: profilePage; Profile {} }
+        Component { id: vocabularyPage; ContextMenu {} }
+        Component { id: settingsPage; SettingsPage {} }
+        Component { id: comingSoon; ComingSoon {} }
     }
 }

@@ -238,6 +238,9 @@ void dashboardScreens(localserver::LocalServer &server, const QString &out, cons
             settings->setProperty("contentY", settings->property("contentHeight").toReal() -
                                                   settings->height());
             app.shoot(out + "/settings-end-" + theme + ".png");
+            click(app.window(), findItem(app.window(), "resetRow"));
+            app.shoot(out + "/settings-reset-" + theme + ".png");
+            QTest::keyClick(&app.window(), Qt::Key_Escape);
         }
     }
 }

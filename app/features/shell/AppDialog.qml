@@ -10,7 +10,7 @@ Dialog {
     id: dialog
     modal: true
     anchors.centerIn: Overlay.overlay
-    padding: 16
+    padding: 20
     Material.theme: ThemeMode.dark ? Material.Dark : Material.Light
     Material.background: Theme.card
     Material.foreground: Theme.text
@@ -21,8 +21,8 @@ Dialog {
     // cover the rounded corners; a dialog's button box sets `background: null` for the same reason.
     header: Label {
         text: dialog.title
-        leftPadding: 24
-        rightPadding: 24
+        leftPadding: dialog.leftPadding
+        rightPadding: dialog.rightPadding
         topPadding: 22
         bottomPadding: 6
         font.pixelSize: 20

@@ -134,6 +134,7 @@ Item {
 
             // After a stop with auto-save off.
             ActionButton {
+                objectName: "discardButton"
                 visible: RecordingManager.state === RecordingManager.PendingSave
                 text: "Discard"
                 iconName: "delete_outline"
@@ -143,6 +144,7 @@ Item {
                 onClicked: RecordingManager.discardRecording()
             }
             ActionButton {
+                objectName: "continueButton"
                 visible: RecordingManager.state === RecordingManager.PendingSave
                 text: "Continue"
                 iconName: "play_arrow"
@@ -151,6 +153,7 @@ Item {
                 onClicked: RecordingManager.continueStoppedRecording()
             }
             ActionButton {
+                objectName: "saveButton"
                 visible: RecordingManager.state === RecordingManager.PendingSave
                 text: "Save"
                 iconName: "save"

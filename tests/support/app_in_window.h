@@ -1,0 +1,96 @@
+#pragma once
+
+// The real App in a real window, as the host starts it, against the local server of `fixture`:
+// signed in as `user` during an earlier run, its microphone playing `speech` (a WAV file). The
+// documents folder and the configuration file live in `home`.
+#include "app_context.h"
+#include "app_main.h"
+#include "audio_input.h"
+#include "await.h"
+#include "engine.h"
+#include "memory_settings_store.h"
+#include "speech_fixture.h"
+#include "wav_file_recorder.h"
+#include "window_manager.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtTest>
+
+#include <functional>
+
+class AppInWindow
+{
+public:
+    AppInWindow(SpeechFixture &fixture, const QTemporaryDir &home,
+                const LocalServerFixture::User &user, const QString &speech)
+    {
+        QFile env(home.filePath("env"));
+        if (!env.open(QIODevice::WriteOnly))
+            qFatal("cannot write %s", qPrintable(env.fileName()));
+        env.write(
+            QStringLiteral(
+                "AUTH0_DOMAIN=%1\nAUTH0_CLIENT_ID=vellora-desktop\nAUTH0_CUSTOM_SCHEME=vellora\n")
+                .arg(fixture.server().baseUrl())
+                .toUtf8());
+        env.close();
+        qputenv("VELLORA_ENV_FILE", env.fileName().toUtf8());
+        qputenv("VELLORA_BACKEND_URL", fixture.server().baseUrl().toUtf8());
+        qputenv("VELLORA_SPEECH_URL", fixture.speechUrl().toUtf8());
+        qputenv("VELLORA_DOCUMENTS_DIR", home.filePath("Documents").toUtf8());
+
+        await(settings->write("access_token", user.token));
+        await(settings->write("user_sub", user.sub));
+        await(settings->write("user_name", "Ada Lovelace"));
+        await(settings->write("user_email", "ada@example.com"));
+
+        window.resize(1200, 800);
+        engine.platformServices().add<SettingsStore>(settings);
+        engine.platformServices().add<WindowManager>(std::make_shared<QtWindowManager>(&window));
+        engine.platformServices().add(
+            std::make_shared<AudioRecorderFactory>(defaultAudioRecorderFactory(speech)));
+        if (startApp(engine, AppOptions{}) != 0)
+            qFatal("the App did not start");
+    }
+
+    AppContext &context() { return *engine.platformServices().get<AppContext>(); }
+
+    // The first visible item under the window (popups included) that `matches`.
+    QQuickItem *find(const std::function<bool(QQuickItem *)> &matches) const
+    {
+        return findUnder(window.contentItem(), matches);
+    }
+    QQuickItem *named(const QString &objectName) const
+    {
+        return find([&](QQuickItem *item) { return item->objectName() == objectName; });
+    }
+    // A visible item showing `text` (a label, a button).
+    QQuickItem *showing(const QString &text) const
+    {
+        return find([&](QQuickItem *item) { return item->property("text").toString() == text; });
+    }
+
+    void click(QQuickItem *item)
+    {
+        QVERIFY(item);
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
+    }
+
+    std::shared_ptr<MemorySettingsStore> settings = std::make_shared<MemorySettingsStore>();
+    embedding::Engine engine;
+    QQuickWindow window;
+
+private:
+    static QQuickItem *findUnder(QQuickItem *item, const std::function<bool(QQuickItem *)> &matches)
+    {
+        if (!item->isVisible())
+            return nullptr;
+        if (matches(item))
+            return item;
+        for (QQuickItem *child : item->childItems())
+            if (QQuickItem *found = findUnder(child, matches))
+                return found;
+        return nullptr;
+    }
+};

@@ -13,6 +13,7 @@
 #include "speech_fixture.h"
 #include "subscription_info_card_controller.h"
 #include "theme_mode.h"
+#include "transcribe_page_controller.h"
 #include "url_opener.h"
 
 #include <QSignalSpy>
@@ -103,8 +104,9 @@ private slots:
         settings.setLanguageMarkers(true);
         settings.setAutoSave(false);
         const Preferences &preferences = m_context->preferences();
-        QVERIFY(preferences.showSpeakerMarkers() && preferences.showLanguageMarkers());
         QVERIFY(!preferences.autoSaveTranscript());
+        TranscribePageController transcribe(m_context); // the dashboard's page sees them
+        QVERIFY(transcribe.speakerMarkers() && transcribe.languageMarkers());
         QTRY_COMPARE(await(m_settings->read("theme_mode")), std::optional<QString>("dark"));
         QTRY_COMPARE(await(m_settings->read("auto_save_transcript")),
                      std::optional<QString>("false"));

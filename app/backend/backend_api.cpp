@@ -19,7 +19,29 @@ const QString saveContext = QStringLiteral("/api/gpt/SaveContext");
 const QString userData = QStringLiteral("/api/users/userdata");
 const QString billingOpenToken = QStringLiteral("/api/auth/billing-open-token");
 const QString subscribe = QStringLiteral("/subscribe?token=");
+const QString loadTranscripts = QStringLiteral("/api/Transcripts/load/v3");
+const QString loadFolders = QStringLiteral("/api/Folders/load");
+const QString loadTranscript = QStringLiteral("/api/Transcripts/loadsingle");
+const QString deleteTranscript = QStringLiteral("/api/transcripts/delete/v2");
+const QString createFolder = QStringLiteral("/api/Folders/create");
+const QString moveTranscript = QStringLiteral("/api/Folders/move-transcript");
+const QString generateTitle = QStringLiteral("/api/gpt/SingleText");
 } // namespace path
+
+namespace {
+// A path with its query; every value percent-encoded, so no value can add a parameter.
+QString withQuery(const QString &path, std::initializer_list<QPair<const char *, QString>> query)
+{
+    QString result = path;
+    QChar separator = QLatin1Char('?');
+    for (const auto &[name, value] : query) {
+        result += separator + QLatin1String(name) + QLatin1Char('=') +
+                  QString::fromLatin1(QUrl::toPercentEncoding(value));
+        separator = QLatin1Char('&');
+    }
+    return result;
+}
+} // namespace
 
 QCoro::Task<QString> BackendApi::requestKey(QString path, FormFields fields, QString missingMessage,
                                             QString failurePrefix)
@@ -134,4 +156,48 @@ QUrl BackendApi::subscribePage(const QString &token) const
 {
     // The token is percent-encoded: whatever the backend hands out cannot change the address.
     return m_client.url(path::subscribe + QString::fromLatin1(QUrl::toPercentEncoding(token)));
+}
+
+QCoro::Task<BackendResponse> BackendApi::loadTranscripts(QString sub)
+{
+    return m_client.get(withQuery(path::loadTranscripts, {{"authID", sub}}));
+}
+
+QCoro::Task<BackendResponse> BackendApi::loadFolders(QString sub)
+{
+    return m_client.get(withQuery(path::loadFolders, {{"authID", sub}}));
+}
+
+QCoro::Task<BackendResponse> BackendApi::loadTranscript(QString sub, QString recordID)
+{
+    return m_client.get(withQuery(path::loadTranscript, {{"authID", sub}, {"recordID", recordID}}));
+}
+
+QCoro::Task<BackendResponse> BackendApi::deleteTranscript(QString token, QString sub)
+{
+    return m_client.postJson(path::deleteTranscript,
+                             OrderedJsonObject{{"token", token}, {"sub", sub}});
+}
+
+QCoro::Task<BackendResponse> BackendApi::createFolder(QString sub, QString name,
+                                                      QString masterFolderID)
+{
+    return m_client.postJson(
+        path::createFolder,
+        OrderedJsonObject{{"authID", sub}, {"name", name}, {"masterFolderID", masterFolderID}});
+}
+
+QCoro::Task<BackendResponse> BackendApi::moveTranscript(QString sub, QString transcriptID,
+                                                        QString folderID)
+{
+    return m_client.postJson(
+        path::moveTranscript,
+        OrderedJsonObject{{"authID", sub}, {"transcriptID", transcriptID}, {"folderID", folderID}});
+}
+
+QCoro::Task<BackendResponse> BackendApi::generateTitle(QString sub, QString text)
+{
+    return m_client.postJson(
+        path::generateTitle,
+        OrderedJsonObject{{"subID", sub}, {"text", text}, {"prompt", "title"}});
 }

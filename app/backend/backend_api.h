@@ -42,6 +42,19 @@ public:
     QCoro::Task<BackendResponse> billingOpenToken(QString authID);
     QUrl subscribePage(const QString &token) const;
 
+    // The library: cloud transcriptions ("res": summaries), folders ("res"), and one full
+    // record ("res", or null when there is none).
+    QCoro::Task<BackendResponse> loadTranscripts(QString sub);
+    QCoro::Task<BackendResponse> loadFolders(QString sub);
+    QCoro::Task<BackendResponse> loadTranscript(QString sub, QString recordID);
+    // Deletes the backend record `token` names (its recordID, or a live recording's key).
+    QCoro::Task<BackendResponse> deleteTranscript(QString token, QString sub);
+    QCoro::Task<BackendResponse> createFolder(QString sub, QString name, QString masterFolderID);
+    QCoro::Task<BackendResponse> moveTranscript(QString sub, QString transcriptID,
+                                                QString folderID);
+    // A title for a transcript's text ("response").
+    QCoro::Task<BackendResponse> generateTitle(QString sub, QString text);
+
 private:
     QCoro::Task<QString> requestKey(QString path, FormFields fields, QString missingMessage,
                                     QString failurePrefix);

@@ -1,0 +1,287 @@
+#include "transcripts_list_controller.h"
+
+#include "app_context.h"
+#include "app_error.h"
+#include "backend_api.h"
+#include "local_transcription_store.h"
+#include "logging.h"
+#include "notifier.h"
+#include "session.h"
+
+#include <QJsonArray>
+#include <QPointer>
+
+#include <algorithm>
+
+using namespace library;
+
+TranscriptsListController::TranscriptsListController(QObject *parent) : ContextController(parent) {}
+
+TranscriptsListController::TranscriptsListController(std::shared_ptr<AppContext> context,
+                                                     QObject *parent)
+    : TranscriptsListController(parent)
+{
+    attachTo(std::move(context));
+}
+
+void TranscriptsListController::attach()
+{
+    _loadEverything();
+}
+
+QString TranscriptsListController::sub() const
+{
+    const auto &user = m_context->session().user();
+    return user ? user->sub : QString();
+}
+
+void TranscriptsListController::setLoading(bool loading)
+{
+    if (loading == m_loading)
+        return;
+    m_loading = loading;
+    emit loadingChanged();
+}
+
+void TranscriptsListController::setSearchQuery(const QString &query)
+{
+    if (query == m_searchQuery)
+        return;
+    m_searchQuery = query;
+    m_foldedQuery = foldForSearch(query);
+    emit viewChanged();
+}
+
+QCoro::Task<QList<TranscriptListItem>> TranscriptsListController::_loadRemote()
+{
+    const auto context = m_context;
+    QList<TranscriptListItem> rows;
+    try {
+        const BackendResponse response = co_await context->api().loadTranscripts(sub());
+        if (response.isExactly200())
+            for (const QJsonValue &record :
+                 response.jsonObject().value(QLatin1String("res")).toArray())
+                rows << fromRemoteV3(record.toObject());
+    } catch (const std::exception &e) {
+        // The rows that did load still show; these come back with the next load.
+        qCWarning(lcApp) << "⚠️ Could not load the cloud transcripts:" << e.what();
+        rows.clear();
+    }
+    co_return rows;
+}
+
+QCoro::Task<QList<TranscriptListItem>> TranscriptsListController::_loadLocal()
+{
+    const auto context = m_context;
+    QList<TranscriptListItem> rows;
+    try {
+        const QList<LocalTranscription> entries = co_await context->localStore().loadAll();
+        for (const LocalTranscription &entry : entries)
+            rows << fromLocal(entry);
+    } catch (const std::exception &e) {
+        qCWarning(lcApp) << "⚠️ Could not load the local transcripts:" << e.what();
+        rows.clear();
+    }
+    co_return rows;
+}
+
+QCoro::Task<std::optional<QList<FolderModel>>> TranscriptsListController::_loadFolders()
+{
+    const auto context = m_context;
+    try {
+        const BackendResponse response = co_await context->api().loadFolders(sub());
+        if (!response.isExactly200())
+            co_return std::nullopt;
+        QList<FolderModel> folders;
+        for (const QJsonValue &folder : response.jsonObject().value(QLatin1String("res")).toArray())
+            folders << FolderModel::fromJson(folder.toObject());
+        co_return folders;
+    } catch (const std::exception &e) {
+        qCWarning(lcApp) << "⚠️ Could not load the folders:" << e.what();
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<> TranscriptsListController::_loadEverything()
+{
+    QPointer<TranscriptsListController> self(this);
+    const quint64 generation = ++m_loadGeneration;
+    setLoading(true);
+    // The three loads run side by side; each one's failure costs only its own part.
+    auto folderLoad = _loadFolders();
+    auto localLoad = _loadLocal();
+    auto remoteLoad = _loadRemote();
+    const std::optional<QList<FolderModel>> folders = co_await std::move(folderLoad);
+    QList<TranscriptListItem> local = co_await std::move(localLoad);
+    QList<TranscriptListItem> remote = co_await std::move(remoteLoad);
+    if (!self || generation != m_loadGeneration)
+        co_return; // overtaken by a later load
+    if (folders) {
+        m_folders = *folders;
+        emit foldersChanged();
+    }
+    m_items = mergeRows(std::move(local), std::move(remote));
+    emit itemsChanged();
+    emit viewChanged();
+    setLoading(false);
+}
+
+QList<TranscriptListItem> TranscriptsListController::_getCurrentTranscripts() const
+{
+    QList<TranscriptListItem> rows;
+    for (const qsizetype at : rowsShown(m_items, m_currentFolderID, m_foldedQuery))
+        rows << m_items[at];
+    return rows;
+}
+
+QList<FolderModel> TranscriptsListController::_getCurrentFolders() const
+{
+    QList<FolderModel> folders;
+    for (const FolderModel &folder : m_folders)
+        if (folder.masterFolderID == m_currentFolderID)
+            folders << folder;
+    std::stable_sort(folders.begin(), folders.end(),
+                     [](const auto &a, const auto &b) { return a.position < b.position; });
+    return folders;
+}
+
+QString TranscriptsListController::_getFolderNameById(const QString &id) const
+{
+    if (id == rootFolderId)
+        return QStringLiteral("All files");
+    for (const FolderModel &folder : m_folders)
+        if (folder.recordID == id)
+            return folder.name;
+    return QStringLiteral("Unknown");
+}
+
+void TranscriptsListController::_navigateToFolder(const FolderModel &folder)
+{
+    if (!_isAtRoot())
+        m_breadcrumbs.append({m_currentFolderID, _getFolderNameById(m_currentFolderID)});
+    m_currentFolderID = folder.recordID;
+    emit viewChanged();
+}
+
+void TranscriptsListController::_navigateBack()
+{
+    if (m_breadcrumbs.isEmpty())
+        return;
+    m_currentFolderID = m_breadcrumbs.takeLast().id;
+    emit viewChanged();
+}
+
+void TranscriptsListController::_navigateToBreadcrumb(int index)
+{
+    if (index < 0 || index >= m_breadcrumbs.size())
+        return;
+    m_currentFolderID = m_breadcrumbs[index].id;
+    m_breadcrumbs.resize(index);
+    emit viewChanged();
+}
+
+void TranscriptsListController::_navigateToRoot()
+{
+    m_breadcrumbs.clear();
+    m_currentFolderID = rootFolderId;
+    emit viewChanged();
+}
+
+QCoro::Task<> TranscriptsListController::_createFolder(QString name)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        co_return;
+    const auto context = m_context;
+    QPointer<TranscriptsListController> self(this);
+    try {
+        const BackendResponse response =
+            co_await context->api().createFolder(sub(), trimmed, m_currentFolderID);
+        if (self && response.isExactly200())
+            co_await _loadEverything();
+    } catch (const std::exception &e) {
+        qCWarning(lcApp) << "⚠️ Could not create the folder:" << e.what();
+    }
+}
+
+QCoro::Task<> TranscriptsListController::_moveTranscript(TranscriptListItem item, QString folderID)
+{
+    const std::optional<QString> recordID = item.recordID();
+    if (!recordID)
+        co_return; // only here, not at the backend: there is nothing to file
+    const auto context = m_context;
+    QPointer<TranscriptsListController> self(this);
+    try {
+        const BackendResponse response =
+            co_await context->api().moveTranscript(sub(), *recordID, folderID);
+        if (self && response.isExactly200())
+            co_await _loadEverything();
+    } catch (const std::exception &e) {
+        qCWarning(lcApp) << "⚠️ Could not move the transcript:" << e.what();
+    }
+}
+
+QCoro::Task<> TranscriptsListController::_deleteTranscript(TranscriptListItem item)
+{
+    const auto context = m_context;
+    QPointer<TranscriptsListController> self(this);
+    if (const std::optional<QString> recordID = item.recordID()) {
+        QString failure;
+        try {
+            const BackendResponse response =
+                co_await context->api().deleteTranscript(*recordID, sub());
+            if (!response.isSuccess())
+                failure = QString::number(response.status) + QLatin1Char(' ') + response.text();
+        } catch (const std::exception &e) {
+            failure = QString::fromUtf8(e.what());
+        }
+        if (!failure.isEmpty()) {
+            // Nothing is removed: the row and its local copy stay, and the user knows why.
+            context->notifier().toast(
+                QStringLiteral("Could not delete the transcription: ") + failure, true);
+            co_return;
+        }
+    }
+    if (item.localTranscription)
+        co_await context->localStore().remove(*item.localTranscription);
+    if (!self)
+        co_return;
+    m_items.removeIf([&](const TranscriptListItem &row) { return row.id == item.id; });
+    emit itemsChanged();
+    emit viewChanged();
+}
+
+QCoro::Task<> TranscriptsListController::_aiRename(TranscriptListItem item)
+{
+    const auto context = m_context;
+    QPointer<TranscriptsListController> self(this);
+    QString title;
+    QString failure;
+    try {
+        const BackendResponse response =
+            co_await context->api().generateTitle(sub(), item.plainText);
+        title = response.isSuccess()
+                    ? response.jsonObject().value(QLatin1String("response")).toString()
+                    : QString();
+        if (!response.isSuccess())
+            failure = QString::number(response.status) + QLatin1Char(' ') + response.text();
+        else if (title.trimmed().isEmpty())
+            failure = QStringLiteral("the suggestion was empty");
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!failure.isEmpty()) {
+        context->notifier().toast(QStringLiteral("Could not make a title: ") + failure, true);
+        co_return;
+    }
+    if (!self)
+        co_return;
+    for (TranscriptListItem &row : m_items)
+        if (row.key == item.key) {
+            row.fileName = title;
+            row.searchText =
+                foldForSearch(title) + QLatin1Char('\n') + foldForSearch(row.plainText);
+        }
+    emit itemsChanged();
+    emit viewChanged();
+}

@@ -3,6 +3,7 @@
 // titles, and loads that overtake each other.
 #include "app_context.h"
 #include "await.h"
+#include "folder_picker.h"
 #include "local_server_fixture.h"
 #include "local_transcription_store.h"
 #include "memory_settings_store.h"
@@ -123,6 +124,28 @@ private slots:
         library._navigateToRoot();
         QVERIFY(library._isAtRoot() && library.breadcrumbs().isEmpty());
         QCOMPARE(library._getFolderNameById("gone"), QStringLiteral("Unknown"));
+    }
+
+    // The picker starts at the root; the transcript's own folder is marked and cannot be entered.
+    void folderPicker()
+    {
+        signedIn();
+        const QString work = folder("Work");
+        const QString project = folder("Project", work);
+        TranscriptsListController library(m_context);
+        QTRY_VERIFY(!library.isLoading());
+        FolderPicker picker;
+        picker.setProperty("library", QVariant::fromValue(&library));
+        picker.begin(project);
+        QVERIFY(picker.canMoveHere() && !picker.canGoBack());
+        QCOMPARE(picker.moveText(), QStringLiteral("Move to root (no folder)"));
+        picker.open(work);
+        QCOMPARE(picker.moveText(), QStringLiteral("Move here"));
+        QVERIFY(!picker.canGoBack()); // a top-level folder: the trail is empty
+        const QVariantMap entry = picker.entries().value(0).toMap();
+        QVERIFY(entry.value("isCurrent").toBool());
+        picker.open(project);
+        QCOMPARE(picker.currentFolderID(), work);
     }
 
     void createFolderAndMove()

@@ -20,6 +20,7 @@
 #include "recording_manager.h"
 #include "session.h"
 #include "speech/speech_server.h"
+#include "transcripts_list_controller.h"
 #include "url_opener.h"
 #include "window_manager.h"
 
@@ -166,6 +167,62 @@ void signedOutScreens(const QString &out, const QString &theme)
     app.shoot(out + "/signin-error-" + theme + ".png");
 }
 
+// The library: folders and recordings at the backend, then a folder with nothing in it yet, a
+// search that finds nothing, and the folder picker.
+void libraryScreens(localserver::LocalServer &server, const QString &sub, AppRun &app,
+                    const QString &out, const QString &theme)
+{
+    const QList<QStringList> folders{{"f-work", "Work", "#2D6CF6", "0"},
+                                     {"f-personal", "Personal", "#16A34A", "1"},
+                                     {"f-clients", "Clients", "#A3167B", "0"}};
+    for (const QStringList &f : folders)
+        server.db().exec("INSERT INTO folders (record_id, sub, name, color, position, "
+                         "master_folder_id, created_at) VALUES (?, ?, ?, ?, ?, ?, "
+                         "'2024-05-01T09:00:00Z')",
+                         {f[0], sub, f[1], f[2], f[3].toInt(),
+                          f[0] == "f-clients" ? "f-work" : library::rootFolderId});
+    const QList<QStringList> records{
+        {"r1", "Weekly planning call",
+         "Good morning everyone, thanks for joining the weekly "
+         "planning call. The budget review moved to Thursday.",
+         "2024-06-03T09:02:00Z", "1934", ""},
+        {"r2", "Interview with Dr. Menabrea",
+         "Thank you for making the time. Let us start with "
+         "the Analytical Engine and what it can compute.",
+         "2024-06-02T14:30:00Z", "2710", ""},
+        {"r3", "",
+         "Reminder to send the numbers to Charles before the end of the week and book "
+         "the room for Monday.",
+         "2024-06-01T08:15:00Z", "95", ""},
+        {"r4", "Sprint review", "The roadmap for the next quarter, in three parts.",
+         "2024-05-30T16:00:00Z", "1280", "f-work"}};
+    for (const QStringList &r : records)
+        server.db().exec("INSERT INTO transcripts (record_id, sub, file_name, plain_text, "
+                         "audio_length, folder_id, created_at) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                         {r[0], sub, r[1].isEmpty() ? QVariant() : r[1], r[2], r[4].toInt(),
+                          r[5].isEmpty() ? QVariant() : r[5], r[3]});
+
+    auto *board = findObject<DashboardController>(app.window().contentItem());
+    if (!board)
+        throw std::runtime_error("the dashboard has no controller");
+    board->setSelectedPage(SidebarModel::Transcripts);
+    waitFor([&] { return findItem(app.window(), "libraryList") != nullptr; }, "the library");
+    auto *library = findObject<TranscriptsListController>(app.window().contentItem());
+    waitFor([&] { return !library->isLoading(); }, "the library to load");
+    app.shoot(out + "/library-" + theme + ".png");
+
+    library->openFolder("f-personal");
+    app.shoot(out + "/library-empty-folder-" + theme + ".png");
+    library->toRoot();
+    library->setSearchQuery("zeppelin");
+    app.shoot(out + "/library-no-results-" + theme + ".png");
+    library->setSearchQuery({});
+    QMetaObject::invokeMethod(findItem(app.window(), "libraryPage"), "act",
+                              Q_ARG(QVariant, QStringLiteral("move")), Q_ARG(QVariant, 0));
+    app.shoot(out + "/library-picker-" + theme + ".png");
+    QTest::keyClick(&app.window(), Qt::Key_Escape);
+}
+
 void dashboardScreens(localserver::LocalServer &server, const QString &out, const QString &theme)
 {
     // Signed in during an earlier run, with speaker and language labels on and two hints chosen.
@@ -223,6 +280,8 @@ void dashboardScreens(localserver::LocalServer &server, const QString &out, cons
     server.db().exec("INSERT INTO contexts (sub, context) VALUES (?, ?)",
                      {sub, "Ada Lovelace, Analytical Engine, Charles Babbage, Bernoulli numbers, "
                            "Difference Engine, Menabrea"});
+    libraryScreens(server, sub, app, out, theme);
+
     auto *board = findObject<DashboardController>(app.window().contentItem());
     if (!board)
         throw std::runtime_error("the dashboard has no controller");

@@ -35,6 +35,7 @@ Item {
             sourceComponent: {
                 switch (board.selectedPage) {
                 case SidebarModel.Profile: return profilePage
+                case SidebarModel.Transcripts: return libraryPage
                 case SidebarModel.Context: return vocabularyPage
                 case SidebarModel.Settings: return settingsPage
                 default: return comingSoon
@@ -42,6 +43,7 @@ Item {
             }
         }
         Component { id: profilePage; Profile {} }
+        Component { id: libraryPage; TranscriptsListPage {} }
         Component { id: vocabularyPage; ContextMenu {} }
         Component { id: settingsPage; SettingsPage {} }
         Component { id: comingSoon; ComingSoon {} }

@@ -87,6 +87,17 @@ FolderModel FolderModel::fromJson(const QJsonObject &json)
     return folder;
 }
 
+QList<FolderModel> subfoldersOf(const QList<FolderModel> &folders, const QString &parentId)
+{
+    QList<FolderModel> inside;
+    for (const FolderModel &folder : folders)
+        if (folder.masterFolderID == parentId)
+            inside << folder;
+    std::stable_sort(inside.begin(), inside.end(),
+                     [](const auto &a, const auto &b) { return a.position < b.position; });
+    return inside;
+}
+
 TranscriptListItem fromRemoteV3(const QJsonObject &record)
 {
     TranscriptListItem row;

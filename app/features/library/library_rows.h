@@ -57,6 +57,10 @@ struct VELLORA_APP_EXPORT FolderModel
     static FolderModel fromJson(const QJsonObject &json);
 };
 
+// The folders directly inside `parentId`, by position.
+VELLORA_APP_EXPORT QList<FolderModel> subfoldersOf(const QList<FolderModel> &folders,
+                                                   const QString &parentId);
+
 // A cloud row from one record of the list endpoint; throws AppError on a record that breaks its
 // types.
 VELLORA_APP_EXPORT TranscriptListItem fromRemoteV3(const QJsonObject &record);

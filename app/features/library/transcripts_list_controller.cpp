@@ -26,7 +26,135 @@ TranscriptsListController::TranscriptsListController(std::shared_ptr<AppContext>
 
 void TranscriptsListController::attach()
 {
+    connect(this, &TranscriptsListController::viewChanged, this,
+            [this] { m_rows.setRows(_getCurrentTranscripts()); });
     _loadEverything();
+}
+
+QVariantList TranscriptsListController::folderCards() const
+{
+    QVariantList cards;
+    for (const FolderModel &folder : _getCurrentFolders())
+        cards << QVariantMap{{"recordID", folder.recordID},
+                             {"name", folder.name},
+                             {"color", folderColor(folder.color).value_or(QColor())},
+                             {"countText", fileCountText(folder.fileCount)}};
+    return cards;
+}
+
+QVariantList TranscriptsListController::trail() const
+{
+    return m_trail.stepsForView();
+}
+
+QString TranscriptsListController::filesTitle() const
+{
+    return _getCurrentFolders().isEmpty() ? QStringLiteral("Files")
+                                          : QStringLiteral("Files in this folder");
+}
+
+QString TranscriptsListController::emptyText() const
+{
+    return m_searchQuery.isEmpty() ? QStringLiteral("No files here yet.")
+                                   : QStringLiteral("No results found.");
+}
+
+QString TranscriptsListController::openedText() const
+{
+    if (!m_opened)
+        return {};
+    // A full record carries its text in its first transcription.
+    const QJsonArray transcriptions = m_opened->remoteRecord.value_or(QJsonObject())
+                                          .value(QLatin1String("transcriptions"))
+                                          .toArray();
+    const QString full =
+        transcriptions.isEmpty()
+            ? QString()
+            : transcriptions.first().toObject().value(QLatin1String("plainText")).toString();
+    return full.isEmpty() ? m_opened->plainText : full;
+}
+
+QCoro::Task<std::optional<TranscriptListItem>>
+TranscriptsListController::_loadFullTranscript(TranscriptListItem item)
+{
+    const std::optional<QString> recordID = item.recordID();
+    if (!recordID)
+        co_return std::nullopt;
+    const auto context = m_context;
+    const BackendResponse response = co_await context->api().loadTranscript(sub(), *recordID);
+    if (!response.isExactly200())
+        co_return std::nullopt;
+    const QJsonValue record = response.jsonObject().value(QLatin1String("res"));
+    if (!record.isObject())
+        co_return std::nullopt;
+    item.source = TranscriptSource::remote;
+    item.isUploaded = true;
+    item.remoteRecord = record.toObject();
+    co_return item;
+}
+
+QCoro::Task<> TranscriptsListController::openRow(int index)
+{
+    const TranscriptListItem *shown = m_rows.row(index);
+    if (!shown || m_opening)
+        co_return;
+    TranscriptListItem item = *shown;
+    if (!item.needsFullLoad()) {
+        m_opened = std::move(item);
+        emit openedChanged();
+        co_return;
+    }
+    QPointer<TranscriptsListController> self(this);
+    m_opening = true;
+    emit openedChanged();
+    std::optional<TranscriptListItem> full;
+    try {
+        full = co_await _loadFullTranscript(item);
+    } catch (const std::exception &e) {
+        qCWarning(lcApp) << "⚠️ Could not open the transcript:" << e.what();
+    }
+    if (!self)
+        co_return;
+    m_opening = false;
+    m_opened = std::move(full);
+    emit openedChanged();
+}
+
+void TranscriptsListController::closeOpened()
+{
+    m_opened.reset();
+    emit openedChanged();
+}
+
+void TranscriptsListController::deleteRow(int index)
+{
+    if (const TranscriptListItem *item = m_rows.row(index))
+        _deleteTranscript(*item);
+}
+
+void TranscriptsListController::moveRow(int index, const QString &folderID)
+{
+    if (const TranscriptListItem *item = m_rows.row(index))
+        _moveTranscript(*item, folderID);
+}
+
+void TranscriptsListController::aiTitleRow(int index)
+{
+    if (const TranscriptListItem *item = m_rows.row(index))
+        _aiRename(*item);
+}
+
+QString TranscriptsListController::folderIdOfRow(int index) const
+{
+    const TranscriptListItem *item = m_rows.row(index);
+    return item ? item->folderID.value_or(QString()) : QString();
+}
+
+void TranscriptsListController::openFolder(const QString &recordID)
+{
+    for (const FolderModel &folder : m_folders)
+        if (folder.recordID == recordID)
+            return _navigateToFolder(folder);
 }
 
 QString TranscriptsListController::sub() const
@@ -129,20 +257,14 @@ QCoro::Task<> TranscriptsListController::_loadEverything()
 QList<TranscriptListItem> TranscriptsListController::_getCurrentTranscripts() const
 {
     QList<TranscriptListItem> rows;
-    for (const qsizetype at : rowsShown(m_items, m_currentFolderID, m_foldedQuery))
+    for (const qsizetype at : rowsShown(m_items, m_trail.current(), m_foldedQuery))
         rows << m_items[at];
     return rows;
 }
 
 QList<FolderModel> TranscriptsListController::_getCurrentFolders() const
 {
-    QList<FolderModel> folders;
-    for (const FolderModel &folder : m_folders)
-        if (folder.masterFolderID == m_currentFolderID)
-            folders << folder;
-    std::stable_sort(folders.begin(), folders.end(),
-                     [](const auto &a, const auto &b) { return a.position < b.position; });
-    return folders;
+    return subfoldersOf(m_folders, m_trail.current());
 }
 
 QString TranscriptsListController::_getFolderNameById(const QString &id) const
@@ -157,33 +279,25 @@ QString TranscriptsListController::_getFolderNameById(const QString &id) const
 
 void TranscriptsListController::_navigateToFolder(const FolderModel &folder)
 {
-    if (!_isAtRoot())
-        m_breadcrumbs.append({m_currentFolderID, _getFolderNameById(m_currentFolderID)});
-    m_currentFolderID = folder.recordID;
+    m_trail.enter(folder.recordID, folderName());
     emit viewChanged();
 }
 
 void TranscriptsListController::_navigateBack()
 {
-    if (m_breadcrumbs.isEmpty())
-        return;
-    m_currentFolderID = m_breadcrumbs.takeLast().id;
-    emit viewChanged();
+    if (m_trail.back())
+        emit viewChanged();
 }
 
 void TranscriptsListController::_navigateToBreadcrumb(int index)
 {
-    if (index < 0 || index >= m_breadcrumbs.size())
-        return;
-    m_currentFolderID = m_breadcrumbs[index].id;
-    m_breadcrumbs.resize(index);
-    emit viewChanged();
+    if (m_trail.toStep(index))
+        emit viewChanged();
 }
 
 void TranscriptsListController::_navigateToRoot()
 {
-    m_breadcrumbs.clear();
-    m_currentFolderID = rootFolderId;
+    m_trail.toRoot();
     emit viewChanged();
 }
 
@@ -196,7 +310,7 @@ QCoro::Task<> TranscriptsListController::_createFolder(QString name)
     QPointer<TranscriptsListController> self(this);
     try {
         const BackendResponse response =
-            co_await context->api().createFolder(sub(), trimmed, m_currentFolderID);
+            co_await context->api().createFolder(sub(), trimmed, m_trail.current());
         if (self && response.isExactly200())
             co_await _loadEverything();
     } catch (const std::exception &e) {

@@ -1,25 +1,19 @@
 #pragma once
 
 #include "context_controller.h"
+#include "folder_trail.h"
 #include "library_rows.h"
+#include "library_rows_model.h"
 #include "vellora_app_export.h"
 
 #include <QObject>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
 #include <qcorotask.h>
 
 class AppContext;
-
-// One step of the way down to the folder shown: a folder's id and its name when the step was
-// taken.
-struct FolderBreadcrumb
-{
-    QString id;
-    QString name;
-    bool operator==(const FolderBreadcrumb &) const = default;
-};
 
 // The library page's state and rules: the merged rows of this machine and the backend, the
 // folders, the folder shown and the way to it, the search, and what can be done to a row
@@ -31,6 +25,20 @@ class VELLORA_APP_EXPORT TranscriptsListController : public ContextController
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY loadingChanged)
     Q_PROPERTY(QString searchQuery READ searchQuery WRITE setSearchQuery NOTIFY viewChanged)
     Q_PROPERTY(QString currentFolderID READ currentFolderID NOTIFY viewChanged)
+    Q_PROPERTY(LibraryRowsModel *rows READ rows CONSTANT)
+    // The current folder's subfolders: {recordID, name, color, countText}.
+    Q_PROPERTY(QVariantList folderCards READ folderCards NOTIFY viewChanged)
+    Q_PROPERTY(QString folderName READ folderName NOTIFY viewChanged)
+    // The way down to the current folder, without the root: {id, name}.
+    Q_PROPERTY(QVariantList trail READ trail NOTIFY viewChanged)
+    Q_PROPERTY(bool atRoot READ _isAtRoot NOTIFY viewChanged)
+    Q_PROPERTY(QString filesTitle READ filesTitle NOTIFY viewChanged)
+    Q_PROPERTY(QString emptyText READ emptyText NOTIFY viewChanged)
+    // A transcript opened from the list (shown read-only in place of the list).
+    Q_PROPERTY(bool isOpening READ isOpening NOTIFY openedChanged)
+    Q_PROPERTY(bool hasOpened READ hasOpened NOTIFY openedChanged)
+    Q_PROPERTY(QString openedTitle READ openedTitle NOTIFY openedChanged)
+    Q_PROPERTY(QString openedText READ openedText NOTIFY openedChanged)
 public:
     explicit TranscriptsListController(QObject *parent = nullptr);
     explicit TranscriptsListController(std::shared_ptr<AppContext> context,
@@ -41,8 +49,36 @@ public:
     const QList<library::FolderModel> &folders() const { return m_folders; }
     QString searchQuery() const { return m_searchQuery; }
     void setSearchQuery(const QString &query);
-    QString currentFolderID() const { return m_currentFolderID; }
-    const QList<FolderBreadcrumb> &breadcrumbs() const { return m_breadcrumbs; }
+    QString currentFolderID() const { return m_trail.current(); }
+    const QList<FolderBreadcrumb> &breadcrumbs() const { return m_trail.steps(); }
+
+    LibraryRowsModel *rows() { return &m_rows; }
+    QVariantList folderCards() const;
+    QString folderName() const { return _getFolderNameById(m_trail.current()); }
+    QVariantList trail() const;
+    QString filesTitle() const;
+    QString emptyText() const;
+    bool isOpening() const { return m_opening; }
+    bool hasOpened() const { return m_opened.has_value(); }
+    QString openedTitle() const { return m_opened ? m_opened->fileName : QString(); }
+    QString openedText() const;
+
+    // The page's actions, on shown rows by their place in `rows`.
+    Q_INVOKABLE QCoro::Task<> openRow(int index);
+    Q_INVOKABLE void closeOpened();
+    Q_INVOKABLE void deleteRow(int index);
+    Q_INVOKABLE void moveRow(int index, const QString &folderID);
+    Q_INVOKABLE void aiTitleRow(int index);
+    Q_INVOKABLE QString folderIdOfRow(int index) const;
+    Q_INVOKABLE void openFolder(const QString &recordID);
+    Q_INVOKABLE void back() { _navigateBack(); }
+    Q_INVOKABLE void toBreadcrumb(int index) { _navigateToBreadcrumb(index); }
+    Q_INVOKABLE void toRoot() { _navigateToRoot(); }
+    Q_INVOKABLE void createFolder(const QString &name) { _createFolder(name); }
+
+    // A row with only a summary of its backend record gets the full record first.
+    QCoro::Task<std::optional<library::TranscriptListItem>>
+    _loadFullTranscript(library::TranscriptListItem item);
 
     // Reloads rows and folders. A load that a later one overtakes is dropped when it ends, so
     // an older answer never undoes a newer state.
@@ -53,7 +89,7 @@ public:
     QList<library::TranscriptListItem> _getCurrentTranscripts() const;
     QList<library::FolderModel> _getCurrentFolders() const;
     QString _getFolderNameById(const QString &id) const;
-    bool _isAtRoot() const { return m_currentFolderID == library::rootFolderId; }
+    bool _isAtRoot() const { return m_trail.atRoot(); }
 
     void _navigateToFolder(const library::FolderModel &folder);
     void _navigateBack();
@@ -76,6 +112,7 @@ signals:
     void itemsChanged();
     void foldersChanged();
     void viewChanged();
+    void openedChanged();
 
 private:
     void attach() override;
@@ -91,6 +128,8 @@ private:
     QList<library::FolderModel> m_folders;
     QString m_searchQuery;
     QString m_foldedQuery;
-    QString m_currentFolderID = library::rootFolderId;
-    QList<FolderBreadcrumb> m_breadcrumbs;
+    FolderTrail m_trail;
+    LibraryRowsModel m_rows;
+    bool m_opening = false;
+    std::optional<library::TranscriptListItem> m_opened;
 };

@@ -99,6 +99,20 @@ QCoro::Task<BackendResponse> BackendClient::postJson(QString path, OrderedJsonOb
     co_return co_await finish(m_network.post(req, body.toJson()));
 }
 
+QString multipartFileName(const QString &name)
+{
+    QString quoted;
+    quoted.reserve(name.size());
+    for (const QChar c : name) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            continue;
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+            quoted += QLatin1Char('\\');
+        quoted += c;
+    }
+    return quoted;
+}
+
 QCoro::Task<BackendResponse> BackendClient::postMultipart(QString path, FormFields fields,
                                                           MultipartFile file,
                                                           std::function<void(double)> onProgress)
@@ -119,11 +133,9 @@ QCoro::Task<BackendResponse> BackendClient::postMultipart(QString path, FormFiel
         throw AppError(QStringLiteral("Cannot read %1: %2").arg(file.fileName, error));
     }
     QHttpPart filePart;
-    QString safeName = file.fileName;
-    safeName.remove(QLatin1Char('"')).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
-    filePart.setHeader(
-        QNetworkRequest::ContentDispositionHeader,
-        QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"").arg(file.field, safeName));
+    filePart.setHeader(QNetworkRequest::ContentDispositionHeader,
+                       QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"")
+                           .arg(file.field, multipartFileName(file.fileName)));
     filePart.setHeader(QNetworkRequest::ContentTypeHeader, file.contentType);
     filePart.setBodyDevice(device); // read as the request goes out, never held whole
     multipart->append(filePart);

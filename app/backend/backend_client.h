@@ -40,6 +40,10 @@ struct MultipartFile
     QString contentType; // e.g. "audio/wav"
 };
 
+// A file name as a multipart header quotes it: backslashes and quotes escaped, control characters
+// (which Linux file names may hold) dropped, so no name can end the header early.
+VELLORA_APP_EXPORT QString multipartFileName(const QString &name);
+
 // The transport of every call to the backend: the base URL setting, the four request forms, and
 // the signed-in user's bearer token on every request. Endpoints are named in BackendApi. No request
 // has a time-out of its own and nothing is retried. A request that gets no HTTP answer at all

@@ -1,6 +1,9 @@
 // The library's rows and their texts: cloud and local entries made into rows, merged under one
-// id, folders read, the search folding, and the small texts a row or folder card shows.
+// id, folders read, the search folding, the small texts a row or folder card shows, and the
+// rules of uploading a file.
 #include "app_error.h"
+#include "audio_upload.h"
+#include "backend_client.h"
 #include "library_rows.h"
 
 #include <QtTest>
@@ -140,6 +143,39 @@ private slots:
         QCOMPARE(folderColor("blue"), std::nullopt);
         QCOMPARE(folderColor("#zz0000"), std::nullopt);
         QCOMPARE(foldForSearch("Café MEETING"), QStringLiteral("cafe meeting"));
+    }
+
+    void uploadRules()
+    {
+        QVERIFY(audio_upload::isAcceptedName("talk.M4A") && audio_upload::isAcceptedName("a.flac"));
+        QVERIFY(!audio_upload::isAcceptedName("notes.txt") && !audio_upload::isAcceptedName("wav"));
+        QVERIFY(audio_upload::isWithinLimit(1'073'741'824));
+        QVERIFY(!audio_upload::isWithinLimit(1'073'741'825));
+        QCOMPARE(audio_upload::recordIdFrom(R"({"recordID":"r1","RecordID":"r2"})"),
+                 std::optional<QString>("r1"));
+        QCOMPARE(audio_upload::recordIdFrom(R"({"recordID":null,"RecordID":"r2"})"),
+                 std::optional<QString>("r2"));
+        QCOMPARE(audio_upload::recordIdFrom(R"({"ok":true})"), std::nullopt);
+        QCOMPARE(audio_upload::progressText(0.4251), QStringLiteral("42.5%"));
+        QCOMPARE(audio_upload::progressText(1.0), QStringLiteral("100.0%"));
+    }
+
+    void multipartFileNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("quoted");
+        QTest::newRow("plain") << "talk.m4a"
+                               << "talk.m4a";
+        QTest::newRow("quote and backslash") << R"(my "best" \ take.wav)"
+                                             << R"(my \"best\" \\ take.wav)";
+        QTest::newRow("control characters") << "a\r\nb\tc\x7f.wav"
+                                            << "abc.wav";
+    }
+    void multipartFileNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, quoted);
+        QCOMPARE(multipartFileName(name), quoted);
     }
 };
 

@@ -8,6 +8,7 @@
 #include <memory>
 
 class AppContext;
+struct SignedInUser;
 
 // The base of every page controller: QML creates it inside the App's engine (the context is
 // found through that engine when the component is complete), or a test creates it with a context
@@ -28,6 +29,9 @@ protected:
     // Connects to the App's parts and publishes what it finds there (they may have moved on
     // before the page existed).
     virtual void attach() {}
+    // Who is signed in; one without identifier, name or e-mail before the context is found or
+    // while nobody is.
+    const SignedInUser &signedInUser() const;
 
     std::shared_ptr<AppContext> m_context;
 };

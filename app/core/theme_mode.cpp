@@ -76,13 +76,13 @@ void ThemeMode::refresh()
     m_change->start();
 }
 
-QColor ThemeMode::blend(const QColor &light, const QColor &dark, qreal darkness)
+QColor ThemeMode::blend(const QColor &from, const QColor &to, qreal t)
 {
-    const qreal t = std::clamp(darkness, 0.0, 1.0);
-    const auto mix = [t](qreal a, qreal b) { return a + (b - a) * t; };
+    const qreal share = std::clamp(t, 0.0, 1.0);
+    const auto mix = [share](qreal a, qreal b) { return a + (b - a) * share; };
     return QColor::fromRgbF(
-        float(mix(light.redF(), dark.redF())), float(mix(light.greenF(), dark.greenF())),
-        float(mix(light.blueF(), dark.blueF())), float(mix(light.alphaF(), dark.alphaF())));
+        float(mix(from.redF(), to.redF())), float(mix(from.greenF(), to.greenF())),
+        float(mix(from.blueF(), to.blueF())), float(mix(from.alphaF(), to.alphaF())));
 }
 
 bool ThemeMode::eventFilter(QObject *watched, QEvent *event)

@@ -37,8 +37,9 @@ public:
     qreal darkness() const { return m_darkness; }
     static constexpr int changeMs() { return 200; }
 
-    // `light` and `dark` mixed channel by channel: all of `light` at 0, all of `dark` at 1.
-    Q_INVOKABLE static QColor blend(const QColor &light, const QColor &dark, qreal darkness);
+    // Two colours mixed channel by channel: all of `from` at 0, all of `to` at 1 (the themes'
+    // colours by darkness, the level meter's by level).
+    Q_INVOKABLE static QColor blend(const QColor &from, const QColor &to, qreal t);
 
     // The stored text of a mode and back; unknown texts mean system.
     static Mode fromText(const QString &text);

@@ -247,7 +247,9 @@ void dashboardScreens(localserver::LocalServer &server, const QString &out, cons
 
     // A slow network: the recording's key takes a while, and the main button says so.
     const std::string keyPath = "/api/auth/desktop-key";
-    server.setFault(keyPath, {.delayMs = 2500});
+    localserver::LocalServer::Fault slowKey;
+    slowKey.delayMs = 2500;
+    server.setFault(keyPath, slowKey);
     server.speechScripts().setFromJson(meetingScript(sub));
     click(app.window(), findItem(app.window(), "mainButton"));
     waitFor([&] { return recordings.isBusy(); }, "the recording to be prepared");

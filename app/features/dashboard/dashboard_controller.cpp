@@ -18,27 +18,19 @@ void DashboardController::attach()
     emit userChanged();
 }
 
-const SignedInUser &DashboardController::user() const
-{
-    static const SignedInUser nobody;
-    if (!m_context || !m_context->session().user())
-        return nobody;
-    return *m_context->session().user();
-}
-
 QString DashboardController::displayName() const
 {
-    return user().displayName();
+    return signedInUser().displayName();
 }
 
 QString DashboardController::initials() const
 {
-    return user().initials();
+    return signedInUser().initials();
 }
 
 QString DashboardController::email() const
 {
-    return user().emailText();
+    return signedInUser().emailText();
 }
 
 void DashboardController::setSelectedPage(SidebarModel::Page page)

@@ -46,8 +46,6 @@ signals:
 
 private:
     void attach() override;
-    // The signed-in user, or one without name and e-mail.
-    const SignedInUser &user() const;
 
     SidebarModel m_pages;
     SidebarModel::Page m_selectedPage = SidebarModel::Transcribe;

@@ -81,7 +81,8 @@ TranscriptsListController::_loadFullTranscript(TranscriptListItem item)
     if (!recordID)
         co_return std::nullopt;
     const auto context = m_context;
-    const BackendResponse response = co_await context->api().loadTranscript(sub(), *recordID);
+    const BackendResponse response =
+        co_await context->api().loadTranscript(signedInUser().sub, *recordID);
     if (!response.isExactly200())
         co_return std::nullopt;
     const QJsonValue record = response.jsonObject().value(QLatin1String("res"));
@@ -157,12 +158,6 @@ void TranscriptsListController::openFolder(const QString &recordID)
             return _navigateToFolder(folder);
 }
 
-QString TranscriptsListController::sub() const
-{
-    const auto &user = m_context->session().user();
-    return user ? user->sub : QString();
-}
-
 void TranscriptsListController::setLoading(bool loading)
 {
     if (loading == m_loading)
@@ -185,7 +180,8 @@ QCoro::Task<QList<TranscriptListItem>> TranscriptsListController::_loadRemote()
     const auto context = m_context;
     QList<TranscriptListItem> rows;
     try {
-        const BackendResponse response = co_await context->api().loadTranscripts(sub());
+        const BackendResponse response =
+            co_await context->api().loadTranscripts(signedInUser().sub);
         if (response.isExactly200())
             for (const QJsonValue &record :
                  response.jsonObject().value(QLatin1String("res")).toArray())
@@ -217,7 +213,7 @@ QCoro::Task<std::optional<QList<FolderModel>>> TranscriptsListController::_loadF
 {
     const auto context = m_context;
     try {
-        const BackendResponse response = co_await context->api().loadFolders(sub());
+        const BackendResponse response = co_await context->api().loadFolders(signedInUser().sub);
         if (!response.isExactly200())
             co_return std::nullopt;
         QList<FolderModel> folders;
@@ -310,7 +306,7 @@ QCoro::Task<> TranscriptsListController::_createFolder(QString name)
     QPointer<TranscriptsListController> self(this);
     try {
         const BackendResponse response =
-            co_await context->api().createFolder(sub(), trimmed, m_trail.current());
+            co_await context->api().createFolder(signedInUser().sub, trimmed, m_trail.current());
         if (self && response.isExactly200())
             co_await _loadEverything();
     } catch (const std::exception &e) {
@@ -327,7 +323,7 @@ QCoro::Task<> TranscriptsListController::_moveTranscript(TranscriptListItem item
     QPointer<TranscriptsListController> self(this);
     try {
         const BackendResponse response =
-            co_await context->api().moveTranscript(sub(), *recordID, folderID);
+            co_await context->api().moveTranscript(signedInUser().sub, *recordID, folderID);
         if (self && response.isExactly200())
             co_await _loadEverything();
     } catch (const std::exception &e) {
@@ -343,7 +339,7 @@ QCoro::Task<> TranscriptsListController::_deleteTranscript(TranscriptListItem it
         QString failure;
         try {
             const BackendResponse response =
-                co_await context->api().deleteTranscript(*recordID, sub());
+                co_await context->api().deleteTranscript(*recordID, signedInUser().sub);
             if (!response.isSuccess())
                 failure = QString::number(response.status) + QLatin1Char(' ') + response.text();
         } catch (const std::exception &e) {
@@ -373,7 +369,7 @@ QCoro::Task<> TranscriptsListController::_aiRename(TranscriptListItem item)
     QString failure;
     try {
         const BackendResponse response =
-            co_await context->api().generateTitle(sub(), item.plainText);
+            co_await context->api().generateTitle(signedInUser().sub, item.plainText);
         title = response.isSuccess()
                     ? response.jsonObject().value(QLatin1String("response")).toString()
                     : QString();

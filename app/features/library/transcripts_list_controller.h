@@ -116,7 +116,6 @@ signals:
 
 private:
     void attach() override;
-    QString sub() const;
     void setLoading(bool loading);
     QCoro::Task<QList<library::TranscriptListItem>> _loadRemote();
     QCoro::Task<QList<library::TranscriptListItem>> _loadLocal();

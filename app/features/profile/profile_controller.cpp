@@ -22,8 +22,7 @@ void ProfileController::attach()
 
 QString ProfileController::name() const
 {
-    const auto &user = m_context ? m_context->session().user() : std::nullopt;
-    return user ? user->name.value_or(QString()) : QString();
+    return signedInUser().name.value_or(QString());
 }
 
 QString ProfileController::displayName() const
@@ -34,15 +33,13 @@ QString ProfileController::displayName() const
 
 QString ProfileController::emailText() const
 {
-    const auto &user = m_context ? m_context->session().user() : std::nullopt;
-    const QString trimmed = user ? user->email.value_or(QString()).trimmed() : QString();
+    const QString trimmed = signedInUser().email.value_or(QString()).trimmed();
     return trimmed.isEmpty() ? QStringLiteral("Unknown email") : trimmed;
 }
 
 QString ProfileController::subjectId() const
 {
-    const auto &user = m_context ? m_context->session().user() : std::nullopt;
-    return user ? user->sub : QString();
+    return signedInUser().sub;
 }
 
 QString ProfileController::userIdText() const

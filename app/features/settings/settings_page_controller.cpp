@@ -57,14 +57,12 @@ bool SettingsPageController::autoSaveTranscriptions() const
 
 QString SettingsPageController::nameText() const
 {
-    const auto &user = m_context ? m_context->session().user() : std::nullopt;
-    return orNotSet(user ? user->name : std::nullopt);
+    return orNotSet(signedInUser().name);
 }
 
 QString SettingsPageController::emailText() const
 {
-    const auto &user = m_context ? m_context->session().user() : std::nullopt;
-    return orNotSet(user ? user->email : std::nullopt);
+    return orNotSet(signedInUser().email);
 }
 
 void SettingsPageController::_setThemeMode(ThemeMode::Mode mode)
@@ -134,8 +132,7 @@ QCoro::Task<> SettingsPageController::_requestAccountDeletion()
 {
     const auto context = m_context;
     QPointer<SettingsPageController> self(this);
-    const auto &user = context->session().user();
-    const QString userId = user ? user->sub : QString();
+    const QString userId = signedInUser().sub;
     if (userId.isEmpty()) {
         context->notifier().snack(QStringLiteral("Cannot delete account: Missing user ID"));
         co_return;

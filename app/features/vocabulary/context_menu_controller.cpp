@@ -21,19 +21,13 @@ ContextMenuController::ContextMenuController(std::shared_ptr<AppContext> context
 
 void ContextMenuController::attach()
 {
-    if (sub().isEmpty()) {
+    if (signedInUser().sub.isEmpty()) {
         // Nobody signed in (the page is never shown so): there is nothing to load.
         m_loading = false;
         emit busyChanged();
         return;
     }
     _loadContextFromBackend();
-}
-
-QString ContextMenuController::sub() const
-{
-    const auto &user = m_context->session().user();
-    return user ? user->sub : QString();
 }
 
 void ContextMenuController::setText(const QString &text)
@@ -53,7 +47,7 @@ QCoro::Task<> ContextMenuController::_loadContextFromBackend()
     m_loading = true;
     emit busyChanged();
     try {
-        const BackendResponse response = co_await context->api().getContext(sub());
+        const BackendResponse response = co_await context->api().getContext(signedInUser().sub);
         if (!response.isExactly200()) {
             if (self)
                 context->notifier().snack(
@@ -88,7 +82,8 @@ QCoro::Task<> ContextMenuController::_saveContextToBackend()
     try {
         // Stored first: the next recording uses it even when the backend cannot be reached.
         co_await context->preferences().writeUserContext(text);
-        const BackendResponse response = co_await context->api().saveContext(sub(), text);
+        const BackendResponse response =
+            co_await context->api().saveContext(signedInUser().sub, text);
         if (self) {
             if (response.isSuccess())
                 context->notifier().toast(QStringLiteral("Saved!"));

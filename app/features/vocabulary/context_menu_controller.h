@@ -44,7 +44,6 @@ signals:
 
 private:
     void attach() override;
-    QString sub() const;
 
     QString m_text;
     bool m_loading = true;

@@ -13,6 +13,7 @@ const QString tokenList = QStringLiteral("/api/audio/TokenList");
 const QString saveDuration = QStringLiteral("/api/audio/saveDuration");
 const QString complete = QStringLiteral("/api/audio/complete");
 const QString upload = QStringLiteral("/api/audio/upload");
+const QString uploadAudioFile = QStringLiteral("/api/audio/UploadSingleFile");
 const QString accountDeletion = QStringLiteral("/api/users/accdell");
 const QString getContext = QStringLiteral("/api/gpt/GetContext");
 const QString saveContext = QStringLiteral("/api/gpt/SaveContext");
@@ -124,6 +125,22 @@ QCoro::Task<> BackendApi::uploadRecording(QString key, QString authID, QString w
     const BackendResponse response = co_await m_client.postMultipart(path::upload, fields, file);
     if (response.status != 200)
         throw AppError(QStringLiteral("Upload failed: ") + response.text());
+}
+
+QCoro::Task<BackendResponse> BackendApi::uploadAudioFile(QString authID, qint64 durationSeconds,
+                                                         QString filePath,
+                                                         std::function<void(double)> onProgress)
+{
+    const FormFields fields{{QStringLiteral("authID"), authID},
+                            {QStringLiteral("duration"), QString::number(durationSeconds)}};
+    const MultipartFile file{QStringLiteral("file"), filePath,
+                             filePath.mid(filePath.lastIndexOf(QLatin1Char('/')) + 1),
+                             QStringLiteral("application/octet-stream")};
+    const BackendResponse response =
+        co_await m_client.postMultipart(path::uploadAudioFile, fields, file, std::move(onProgress));
+    if (!response.isSuccess())
+        throw AppError(response.text());
+    co_return response;
 }
 
 QCoro::Task<BackendResponse> BackendApi::requestAccountDeletion(QString userId)

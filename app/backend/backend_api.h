@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <functional>
+
 #include <qcorotask.h>
 
 // The backend's endpoints, one method each, with every path in one place. Methods that the App
@@ -52,6 +54,12 @@ public:
     QCoro::Task<BackendResponse> createFolder(QString sub, QString name, QString masterFolderID);
     QCoro::Task<BackendResponse> moveTranscript(QString sub, QString transcriptID,
                                                 QString folderID);
+    // An audio file for the backend to transcribe (the answer names the new record). Throws
+    // AppError with the answer's text unless it is 2xx. onProgress gets the share of the file
+    // sent, 0..1.
+    QCoro::Task<BackendResponse> uploadAudioFile(QString authID, qint64 durationSeconds,
+                                                 QString filePath,
+                                                 std::function<void(double)> onProgress);
     // A title for a transcript's text ("response").
     QCoro::Task<BackendResponse> generateTitle(QString sub, QString text);
 

@@ -23,23 +23,43 @@ signals:
 
 QCoro::Task<std::optional<QString>> QuickFileChooser::chooseSaveFile(SaveFileRequest request)
 {
+    const QVariantMap properties{
+        {"title", request.title},
+        {"currentFolder", QUrl::fromLocalFile(request.folder)},
+        {"selectedFile",
+         QUrl::fromLocalFile(request.folder + QLatin1Char('/') + request.suggestedName)},
+        {"nameFilters", request.nameFilters},
+        {"defaultSuffix", request.defaultSuffix}};
+    return runDialog(QStringLiteral("SaveFile"), properties);
+}
+
+QCoro::Task<std::optional<QString>> QuickFileChooser::chooseOpenFile(OpenFileRequest request)
+{
+    const QVariantMap properties{{"title", request.title},
+                                 {"currentFolder", QUrl::fromLocalFile(request.folder)},
+                                 {"nameFilters", request.nameFilters}};
+    return runDialog(QStringLiteral("OpenFile"), properties);
+}
+
+QCoro::Task<std::optional<QString>> QuickFileChooser::runDialog(QString mode,
+                                                                QVariantMap properties)
+{
     if (!m_engine)
         throw AppError(QStringLiteral("No window to show the file dialog in"));
     QQmlComponent component(m_engine);
-    component.setData("import QtQuick.Dialogs\nFileDialog { fileMode: FileDialog.SaveFile }",
-                      QUrl());
+    component.setData(
+        QStringLiteral("import QtQuick.Dialogs\nFileDialog { fileMode: FileDialog.%1 }")
+            .arg(mode)
+            .toUtf8(),
+        QUrl());
     std::unique_ptr<QObject> dialog(component.create());
     if (!dialog) {
         qCWarning(lcApp).noquote() << "❌ The file dialog did not load:" << component.errorString();
         throw AppError(QStringLiteral("The file dialog is not available"));
     }
     dialog->setProperty("parentWindow", QVariant::fromValue(m_parentWindow.data()));
-    dialog->setProperty("title", request.title);
-    dialog->setProperty("currentFolder", QUrl::fromLocalFile(request.folder));
-    dialog->setProperty("selectedFile", QUrl::fromLocalFile(request.folder + QLatin1Char('/') +
-                                                            request.suggestedName));
-    dialog->setProperty("nameFilters", request.nameFilters);
-    dialog->setProperty("defaultSuffix", request.defaultSuffix);
+    for (auto it = properties.cbegin(); it != properties.cend(); ++it)
+        dialog->setProperty(it.key().toUtf8(), it.value());
 
     DialogOutcome outcome;
     QObject::connect(dialog.get(), SIGNAL(accepted()), &outcome, SLOT(accept()));

@@ -15,14 +15,6 @@ private:
     SpeechFixture m_fixture;
     QTemporaryDir m_home;
 
-    // Switches a sidebar page by its entry's label.
-    static void openPage(AppInWindow &app, const QString &label)
-    {
-        QQuickItem *entry = app.showing(label);
-        QVERIFY2(entry, qPrintable(label));
-        app.click(entry);
-    }
-
 private slots:
     void markersAndManualSave()
     {
@@ -31,7 +23,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(app.named("mainButton"), 10000);
         app.window.resize(1200, 1300); // the whole Settings page in view
 
-        openPage(app, "Settings");
+        app.openPage("Settings");
         QTRY_VERIFY(app.named("speakerMarkersSwitch"));
         for (const char *name : {"speakerMarkersSwitch", "languageMarkersSwitch", "autoSaveSwitch"})
             app.click(app.named(name));
@@ -47,7 +39,7 @@ private slots:
         QTRY_VERIFY(!app.showing("Cancel"));
         QCOMPARE(m_fixture.requests("/api/users/accdell").size(), deletions);
 
-        openPage(app, "Transcribe");
+        app.openPage("Transcribe");
         QTRY_VERIFY(app.named("mainButton"));
         RecordingManager &recordings = app.context().recordings();
         app.click(app.named("mainButton"));

@@ -5,13 +5,13 @@
 #include "app_error.h"
 #include "await.h"
 #include "dashboard_controller.h"
-#include "file_chooser.h"
 #include "home_page_controller.h"
 #include "manual_recorder.h"
 #include "memory_settings_store.h"
 #include "notifier.h"
 #include "preferences.h"
 #include "recording_manager.h"
+#include "scripted_file_chooser.h"
 #include "session.h"
 #include "soniox_realtime_service.h"
 #include "speech_fixture.h"
@@ -19,19 +19,6 @@
 #include "wav_file_recorder.h"
 
 #include <QtTest>
-
-// The user's answers to save dialogs, and what each dialog proposed.
-class ScriptedFileChooser : public FileChooser
-{
-public:
-    QList<SaveFileRequest> asked;
-    QString answer;
-    QCoro::Task<std::optional<QString>> chooseSaveFile(SaveFileRequest request) override
-    {
-        asked << request;
-        co_return answer.isEmpty() ? std::nullopt : std::optional(answer);
-    }
-};
 
 class TestDashboard : public QObject
 {

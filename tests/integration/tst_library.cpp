@@ -1,6 +1,6 @@
 // The library page's rules without rendering, against the local server: the merged load, the
 // folder and search views, folder navigation, creating folders, moving and deleting rows, AI
-// titles, and loads that overtake each other.
+// titles, loads that overtake each other, and "Upload Audio".
 #include "app_context.h"
 #include "await.h"
 #include "folder_picker.h"
@@ -8,6 +8,7 @@
 #include "local_transcription_store.h"
 #include "memory_settings_store.h"
 #include "notifier.h"
+#include "scripted_file_chooser.h"
 #include "session.h"
 #include "transcripts_list_controller.h"
 
@@ -23,7 +24,9 @@ private:
     LocalServerFixture::User m_user;
     std::unique_ptr<QTemporaryDir> m_documents;
     std::shared_ptr<AppContext> m_context;
+    std::shared_ptr<ScriptedFileChooser> m_chooser;
     QStringList m_errors;
+    QStringList m_toasts;
 
     AppContext &signedIn()
     {
@@ -33,10 +36,15 @@ private:
         auto settings = std::make_shared<MemorySettingsStore>();
         await(settings->write("access_token", m_user.token));
         await(settings->write("user_sub", m_user.sub));
-        m_context = std::make_shared<AppContext>(DotEnv(), config, settings);
+        PlatformParts parts;
+        parts.fileChooser = m_chooser;
+        m_context = std::make_shared<AppContext>(DotEnv(), config, settings, parts);
         Notifier &notifier = m_context->notifier();
         connect(&notifier, &Notifier::toastChanged, this, [this, &notifier] {
-            if (notifier.isToastShown() && notifier.isToastError())
+            if (!notifier.isToastShown())
+                return;
+            m_toasts << notifier.toastMessage();
+            if (notifier.isToastError())
                 m_errors << notifier.toastMessage();
         });
         await(m_context->session().restore());
@@ -69,6 +77,42 @@ private:
         await(m_context->localStore().append(30, token, {}, text, token + ".wav"));
     }
 
+    // A silent 16 kHz mono WAV of `seconds`, named `name` in the test's folder.
+    QString silentWav(const QString &name, double seconds)
+    {
+        const auto samples = quint32(seconds * 16000);
+        QByteArray header;
+        const auto put = [&header](auto value) {
+            const auto little = qToLittleEndian(value);
+            header.append(reinterpret_cast<const char *>(&little), sizeof little);
+        };
+        header += "RIFF";
+        put(quint32(36 + samples * 2));
+        header += "WAVEfmt ";
+        put(quint32(16)); // format chunk: PCM, mono, 16 kHz, 16 bits
+        put(quint16(1));
+        put(quint16(1));
+        put(quint32(16000));
+        put(quint32(32000));
+        put(quint16(2));
+        put(quint16(16));
+        header += "data";
+        put(quint32(samples * 2));
+        QFile file(m_documents->filePath(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(header) != header.size() ||
+            !file.resize(header.size() + samples * 2))
+            qFatal("cannot write %s", qPrintable(file.fileName()));
+        return file.fileName();
+    }
+    // A file of `bytes` that takes no room on disk.
+    QString sparseFile(const QString &name, qint64 bytes)
+    {
+        QFile file(m_documents->filePath(name));
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(bytes))
+            qFatal("cannot make %s", qPrintable(file.fileName()));
+        return file.fileName();
+    }
+
     static QStringList texts(const QList<TranscriptListItem> &rows)
     {
         QStringList out;
@@ -84,6 +128,8 @@ private slots:
         m_user = m_fixture.createUser();
         m_documents = std::make_unique<QTemporaryDir>();
         m_errors.clear();
+        m_toasts.clear();
+        m_chooser = std::make_shared<ScriptedFileChooser>();
     }
     void cleanup() { m_context.reset(); }
 
@@ -235,6 +281,91 @@ private slots:
         await(std::move(slow));
         QCOMPARE(texts(library.items()), QStringList{"Arrived later"});
         QVERIFY(!library.isLoading());
+    }
+
+    // The whole flow: the file's length and name go with it, the panel counts up to 100 %, and
+    // the new record is listed and opened.
+    void uploadOpensTheNewRecord()
+    {
+        signedIn();
+        m_chooser->answer = silentWav("talk.WAV", 90.9);
+        TranscriptsListController library(m_context);
+        QTRY_VERIFY(!library.isLoading());
+        QList<double> progress;
+        connect(&library, &TranscriptsListController::uploadChanged, this, [&] {
+            if (library.isUploading())
+                progress << library.uploadProgress();
+        });
+        await(library._pickAndUploadAudio());
+
+        QVERIFY(m_chooser->askedToOpen.value(0).nameFilters.value(0).contains("*.FLAC"));
+        QVERIFY(!progress.isEmpty() && progress.last() == 1.0);
+        QVERIFY(std::is_sorted(progress.begin(), progress.end()));
+        QVERIFY(!library.isUploading() && library.uploadFileName().isEmpty());
+        QCOMPARE(m_toasts, QStringList{"Upload complete! Processing..."});
+        const QJsonObject sent = m_fixture.requests("/api/audio/UploadSingleFile")
+                                     .at(0)
+                                     .toObject()
+                                     .value("multipart")
+                                     .toObject();
+        QCOMPARE(sent.value("field:duration").toString(), QStringLiteral("90"));
+        QCOMPARE(sent.value("field:authID").toString(), m_user.sub);
+        const QJsonArray parts = sent.value("parts").toArray();
+        QCOMPARE(parts.size(), 3); // the text fields first, then the file
+        QCOMPARE(parts[2].toObject().value("filename").toString(), QStringLiteral("talk.WAV"));
+        QCOMPARE(library.items().size(), 1);
+        QVERIFY(library.hasOpened());
+        QCOMPARE(library.openedTitle(), library.items()[0].fileName);
+    }
+
+    // Refusals and failures: nothing is reloaded or opened, and the panel goes away.
+    void uploadRefusals_data()
+    {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QStringList>("toasts");
+        QTest::addColumn<bool>("sent");
+        constexpr qint64 gib = 1'073'741'824;
+        QTest::newRow("one byte over the limit")
+            << gib + 1 << 0 << QString() << QStringList{"File too large (max 1 GB)"} << false;
+        QTest::newRow("refused") << qint64(64'000) << 500 << "disk full"
+                                 << QStringList{"Upload failed: disk full"} << true;
+        QTest::newRow("no record named")
+            << qint64(64'000) << 200 << R"({"recordID":null})" << QStringList() << true;
+    }
+    void uploadRefusals()
+    {
+        QFETCH(qint64, bytes);
+        QFETCH(int, status);
+        QFETCH(QString, answer);
+        QFETCH(QStringList, toasts);
+        QFETCH(bool, sent);
+        signedIn();
+        m_chooser->answer = sparseFile("speech.wav", bytes);
+        TranscriptsListController library(m_context);
+        QTRY_VERIFY(!library.isLoading());
+        if (status)
+            m_fixture.fault(
+                {{"path", "/api/audio/UploadSingleFile"}, {"status", status}, {"body", answer}});
+        await(library._pickAndUploadAudio());
+        m_fixture.fault({{"path", "/api/audio/UploadSingleFile"}, {"clear", true}});
+        QCOMPARE(m_toasts, toasts);
+        QCOMPARE(m_fixture.requests("/api/audio/UploadSingleFile").size(), sent ? 1 : 0);
+        QCOMPARE(m_fixture.requests("/api/Transcripts/load/v3").size(), 1); // the first load only
+        QVERIFY(!library.isUploading() && !library.hasOpened());
+    }
+
+    // The largest file taken is exactly 1 GiB: it gets past the check and starts uploading.
+    void uploadTakesExactlyTheLimit()
+    {
+        signedIn();
+        m_chooser->answer = sparseFile("long.wav", 1'073'741'824);
+        TranscriptsListController library(m_context);
+        QTRY_VERIFY(!library.isLoading());
+        await(library._pickAndUploadAudio());
+        QVERIFY(!m_toasts.contains("File too large (max 1 GB)"));
+        QCOMPARE(m_fixture.requests("/api/audio/UploadSingleFile").size(), 1);
     }
 };
 

@@ -12,12 +12,12 @@
 #include "dashboard_controller.h"
 #include "database.h"
 #include "engine.h"
-#include "file_chooser.h"
 #include "local_server.h"
 #include "manual_recorder.h"
 #include "memory_settings_store.h"
 #include "preferences.h"
 #include "recording_manager.h"
+#include "scripted_file_chooser.h"
 #include "session.h"
 #include "speech/speech_server.h"
 #include "transcripts_list_controller.h"
@@ -98,7 +98,7 @@ public:
         services.add<SettingsStore>(std::move(settings));
         services.add<WindowManager>(std::make_shared<QtWindowManager>(&m_window));
         services.add<UrlOpener>(std::make_shared<PatientBrowser>());
-        services.add<FileChooser>(std::make_shared<QuickFileChooser>(&m_engine.qml(), &m_window));
+        services.add<FileChooser>(m_chooser);
         services.add(std::make_shared<AudioRecorderFactory>([this] {
             auto recorder = std::make_unique<ManualRecorder>();
             m_recorder = recorder.get();
@@ -113,6 +113,7 @@ public:
     AppContext &context() { return *m_engine.platformServices().get<AppContext>(); }
     QQuickWindow &window() { return m_window; }
     ManualRecorder *recorder() const { return m_recorder; }
+    ScriptedFileChooser &chooser() { return *m_chooser; }
 
     void shoot(const QString &path)
     {
@@ -126,6 +127,7 @@ private:
     embedding::Engine m_engine;
     QQuickWindow m_window;
     ManualRecorder *m_recorder = nullptr;
+    std::shared_ptr<ScriptedFileChooser> m_chooser = std::make_shared<ScriptedFileChooser>();
 };
 
 QJsonObject token(const QString &text, bool isFinal, const QString &speaker,
@@ -221,6 +223,24 @@ void libraryScreens(localserver::LocalServer &server, const QString &sub, AppRun
                               Q_ARG(QVariant, QStringLiteral("move")), Q_ARG(QVariant, 0));
     app.shoot(out + "/library-picker-" + theme + ".png");
     QTest::keyClick(&app.window(), Qt::Key_Escape);
+
+    // An upload the server takes its time to answer: the whole file is sent.
+    QTemporaryDir music;
+    QFile audio(music.filePath("Quarterly review with the board.mp3"));
+    if (!audio.open(QIODevice::WriteOnly) || !audio.resize(24 * 1024 * 1024))
+        throw std::runtime_error("could not make the file to upload");
+    audio.close();
+    app.chooser().answer = audio.fileName();
+    const std::string uploadPath = "/api/audio/UploadSingleFile";
+    localserver::LocalServer::Fault slowAnswer;
+    slowAnswer.delayMs = 4000;
+    server.setFault(uploadPath, slowAnswer);
+    library->uploadAudio();
+    waitFor([&] { return library->uploadProgress() == 1.0; }, "the file to be sent");
+    app.shoot(out + "/library-upload-" + theme + ".png");
+    waitFor([&] { return !library->isUploading(); }, "the upload to end");
+    server.clearFault(uploadPath);
+    library->closeOpened();
 }
 
 void dashboardScreens(localserver::LocalServer &server, const QString &out, const QString &theme)

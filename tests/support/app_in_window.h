@@ -2,19 +2,22 @@
 
 // The real App in a real window, as the host starts it, against the local server of `fixture`:
 // signed in as `user` during an earlier run, its microphone playing `speech` (a WAV file). The
-// documents folder and the configuration file live in `home`.
+// documents folder and the configuration file live in `home`; its file dialogs answer what
+// `chooser` is told.
 #include "app_context.h"
 #include "app_main.h"
 #include "audio_input.h"
 #include "await.h"
 #include "engine.h"
 #include "memory_settings_store.h"
+#include "scripted_file_chooser.h"
 #include "speech_fixture.h"
 #include "wav_file_recorder.h"
 #include "window_manager.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QtQuickTest/quicktest.h>
 #include <QtTest>
 
 #include <functional>
@@ -47,6 +50,7 @@ public:
         window.resize(1200, 800);
         engine.platformServices().add<SettingsStore>(settings);
         engine.platformServices().add<WindowManager>(std::make_shared<QtWindowManager>(&window));
+        engine.platformServices().add<FileChooser>(chooser);
         engine.platformServices().add(
             std::make_shared<AudioRecorderFactory>(defaultAudioRecorderFactory(speech)));
         if (startApp(engine, AppOptions{}) != 0)
@@ -55,29 +59,44 @@ public:
 
     AppContext &context() { return *engine.platformServices().get<AppContext>(); }
 
-    // The first visible item under the window (popups included) that `matches`.
-    QQuickItem *find(const std::function<bool(QQuickItem *)> &matches) const
+    // The first visible item under `within` (the whole window, popups included, by default)
+    // that `matches`.
+    QQuickItem *find(const std::function<bool(QQuickItem *)> &matches,
+                     QQuickItem *within = nullptr) const
     {
-        return findUnder(window.contentItem(), matches);
+        // Items a view has let go of still show until they are deleted.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return findUnder(within ? within : window.contentItem(), matches);
     }
-    QQuickItem *named(const QString &objectName) const
+    QQuickItem *named(const QString &objectName, QQuickItem *within = nullptr) const
     {
-        return find([&](QQuickItem *item) { return item->objectName() == objectName; });
+        return find([&](QQuickItem *item) { return item->objectName() == objectName; }, within);
     }
     // A visible item showing `text` (a label, a button).
-    QQuickItem *showing(const QString &text) const
+    QQuickItem *showing(const QString &text, QQuickItem *within = nullptr) const
     {
-        return find([&](QQuickItem *item) { return item->property("text").toString() == text; });
+        return find([&](QQuickItem *item) { return item->property("text").toString() == text; },
+                    within);
+    }
+
+    // Switches a sidebar page by its entry's label.
+    void openPage(const QString &label)
+    {
+        QQuickItem *entry = showing(label);
+        QVERIFY2(entry, qPrintable(label));
+        click(entry);
     }
 
     void click(QQuickItem *item)
     {
         QVERIFY(item);
+        QVERIFY(QQuickTest::qWaitForPolish(&window)); // laid out where it is drawn
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
     }
 
     std::shared_ptr<MemorySettingsStore> settings = std::make_shared<MemorySettingsStore>();
+    std::shared_ptr<ScriptedFileChooser> chooser = std::make_shared<ScriptedFileChooser>();
     embedding::Engine engine;
     QQuickWindow window;
 

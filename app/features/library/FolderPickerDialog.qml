@@ -98,6 +98,7 @@ AppDialog {
             }
         }
         ListView {
+            objectName: "pickerFolders"
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true

@@ -72,6 +72,13 @@ Item {
                 }
             }
             ActionButton {
+                objectName: "uploadAudioButton"
+                text: "Upload Audio"
+                iconName: "upload"
+                enabled: !library.isUploading
+                onClicked: library.uploadAudio()
+            }
+            ActionButton {
                 objectName: "newFolderButton"
                 text: "New folder"
                 iconName: "create_new_folder"
@@ -88,6 +95,15 @@ Item {
             onRootChosen: library.toRoot()
             onStepChosen: index => library.toBreadcrumb(index)
             onBackChosen: library.back()
+        }
+
+        UploadPanel {
+            objectName: "uploadPanel"
+            Layout.fillWidth: true
+            visible: library.isUploading
+            fileName: library.uploadFileName
+            progress: library.uploadProgress
+            progressText: library.uploadProgressText
         }
 
         Item {
@@ -202,6 +218,7 @@ Item {
         background: null
         Overlay.modal: Rectangle { color: Theme.modalDim }
         BusyIndicator {
+            objectName: "openingIndicator"
             running: true
             Material.accent: Theme.recordBlue
         }

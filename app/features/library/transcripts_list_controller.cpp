@@ -2,14 +2,19 @@
 
 #include "app_context.h"
 #include "app_error.h"
+#include "audio_duration.h"
+#include "audio_upload.h"
 #include "backend_api.h"
+#include "file_chooser.h"
 #include "local_transcription_store.h"
 #include "logging.h"
 #include "notifier.h"
 #include "session.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QPointer>
+#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -59,6 +64,11 @@ QString TranscriptsListController::emptyText() const
                                    : QStringLiteral("No results found.");
 }
 
+QString TranscriptsListController::uploadProgressText() const
+{
+    return audio_upload::progressText(m_uploadProgress);
+}
+
 QString TranscriptsListController::openedText() const
 {
     if (!m_opened)
@@ -96,10 +106,14 @@ TranscriptsListController::_loadFullTranscript(TranscriptListItem item)
 
 QCoro::Task<> TranscriptsListController::openRow(int index)
 {
-    const TranscriptListItem *shown = m_rows.row(index);
-    if (!shown || m_opening)
+    if (const TranscriptListItem *shown = m_rows.row(index))
+        co_await _openItem(*shown);
+}
+
+QCoro::Task<> TranscriptsListController::_openItem(TranscriptListItem item)
+{
+    if (m_opening)
         co_return;
-    TranscriptListItem item = *shown;
     if (!item.needsFullLoad()) {
         m_opened = std::move(item);
         emit openedChanged();
@@ -119,6 +133,19 @@ QCoro::Task<> TranscriptsListController::openRow(int index)
     m_opening = false;
     m_opened = std::move(full);
     emit openedChanged();
+}
+
+QCoro::Task<> TranscriptsListController::_openRequestedTranscript(QString recordID)
+{
+    for (const TranscriptListItem &item : std::as_const(m_items))
+        if (item.recordID() == recordID)
+            co_return co_await _openItem(item);
+    // Not listed (yet): the record itself still opens.
+    TranscriptListItem item;
+    item.source = TranscriptSource::remote;
+    item.id = recordID;
+    item.remoteRecord = QJsonObject{{QStringLiteral("recordID"), recordID}};
+    co_await _openItem(item);
 }
 
 void TranscriptsListController::closeOpened()
@@ -164,6 +191,14 @@ void TranscriptsListController::setLoading(bool loading)
         return;
     m_loading = loading;
     emit loadingChanged();
+}
+
+void TranscriptsListController::setUpload(bool uploading, const QString &fileName, double progress)
+{
+    m_uploading = uploading;
+    m_uploadFileName = fileName;
+    m_uploadProgress = progress;
+    emit uploadChanged();
 }
 
 void TranscriptsListController::setSearchQuery(const QString &query)
@@ -359,6 +394,69 @@ QCoro::Task<> TranscriptsListController::_deleteTranscript(TranscriptListItem it
     m_items.removeIf([&](const TranscriptListItem &row) { return row.id == item.id; });
     emit itemsChanged();
     emit viewChanged();
+}
+
+QCoro::Task<> TranscriptsListController::_pickAndUploadAudio()
+{
+    if (m_uploading)
+        co_return;
+    const auto context = m_context;
+    QPointer<TranscriptsListController> self(this);
+    std::optional<QString> path;
+    try {
+        if (FileChooser *chooser = context->fileChooser()) {
+            const OpenFileRequest request{
+                QStringLiteral("Upload Audio"),
+                QStandardPaths::writableLocation(QStandardPaths::MusicLocation),
+                audio_upload::nameFilters()};
+            path = co_await chooser->chooseOpenFile(request);
+        }
+    } catch (const std::exception &e) {
+        context->notifier().toast(QString::fromUtf8(e.what()), true);
+    }
+    if (!path || !self || m_uploading)
+        co_return;
+    const QFileInfo file(*path);
+    if (!audio_upload::isWithinLimit(file.size())) {
+        context->notifier().toast(QStringLiteral("File too large (max 1 GB)"), true);
+        co_return;
+    }
+    const qint64 durationSeconds = co_await audioDurationSeconds(*path);
+    if (!self || m_uploading)
+        co_return;
+    setUpload(true, file.fileName(), 0);
+    std::optional<QString> recordID;
+    try {
+        const std::function<void(double)> onProgress = [self](double share) {
+            if (self)
+                self->setUpload(true, self->m_uploadFileName, share);
+        };
+        const QString sub = signedInUser().sub;
+        recordID = co_await _uploadAudioWithProgress(sub, durationSeconds, *path, onProgress);
+    } catch (const std::exception &e) {
+        context->notifier().toast(QStringLiteral("Upload failed: ") + QString::fromUtf8(e.what()),
+                                  true);
+    }
+    if (!self)
+        co_return; // the page closed: the upload went through, nothing more follows
+    setUpload(false, QString(), 0);
+    if (!recordID)
+        co_return;
+    context->notifier().toast(QStringLiteral("Upload complete! Processing..."));
+    co_await _loadEverything();
+    if (self)
+        co_await _openRequestedTranscript(*recordID);
+}
+
+QCoro::Task<std::optional<QString>>
+TranscriptsListController::_uploadAudioWithProgress(QString authID, qint64 durationSeconds,
+                                                    QString filePath,
+                                                    std::function<void(double)> onProgress)
+{
+    const auto context = m_context;
+    const BackendResponse response = co_await context->api().uploadAudioFile(
+        authID, durationSeconds, filePath, std::move(onProgress));
+    co_return audio_upload::recordIdFrom(response.body);
 }
 
 QCoro::Task<> TranscriptsListController::_aiRename(TranscriptListItem item)

@@ -10,6 +10,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
 #include <memory>
 #include <qcorotask.h>
 
@@ -39,6 +40,11 @@ class VELLORA_APP_EXPORT TranscriptsListController : public ContextController
     Q_PROPERTY(bool hasOpened READ hasOpened NOTIFY openedChanged)
     Q_PROPERTY(QString openedTitle READ openedTitle NOTIFY openedChanged)
     Q_PROPERTY(QString openedText READ openedText NOTIFY openedChanged)
+    // "Upload Audio": one upload at a time, its file's name and the share sent.
+    Q_PROPERTY(bool isUploading READ isUploading NOTIFY uploadChanged)
+    Q_PROPERTY(QString uploadFileName READ uploadFileName NOTIFY uploadChanged)
+    Q_PROPERTY(double uploadProgress READ uploadProgress NOTIFY uploadChanged)
+    Q_PROPERTY(QString uploadProgressText READ uploadProgressText NOTIFY uploadChanged)
 public:
     explicit TranscriptsListController(QObject *parent = nullptr);
     explicit TranscriptsListController(std::shared_ptr<AppContext> context,
@@ -62,6 +68,10 @@ public:
     bool hasOpened() const { return m_opened.has_value(); }
     QString openedTitle() const { return m_opened ? m_opened->fileName : QString(); }
     QString openedText() const;
+    bool isUploading() const { return m_uploading; }
+    QString uploadFileName() const { return m_uploadFileName; }
+    double uploadProgress() const { return m_uploadProgress; }
+    QString uploadProgressText() const;
 
     // The page's actions, on shown rows by their place in `rows`.
     Q_INVOKABLE QCoro::Task<> openRow(int index);
@@ -75,6 +85,7 @@ public:
     Q_INVOKABLE void toBreadcrumb(int index) { _navigateToBreadcrumb(index); }
     Q_INVOKABLE void toRoot() { _navigateToRoot(); }
     Q_INVOKABLE void createFolder(const QString &name) { _createFolder(name); }
+    Q_INVOKABLE void uploadAudio() { _pickAndUploadAudio(); }
 
     // A row with only a summary of its backend record gets the full record first.
     QCoro::Task<std::optional<library::TranscriptListItem>>
@@ -103,6 +114,17 @@ public:
     // Deletes a row at the backend and here. A refused or failed backend delete keeps the row
     // and its local copy, and says so.
     QCoro::Task<> _deleteTranscript(library::TranscriptListItem item);
+    // "Upload Audio": asks for a file, refuses one over the limit, measures it, uploads it with
+    // progress, then reloads and opens the new record. Ignored while an upload runs.
+    QCoro::Task<> _pickAndUploadAudio();
+    // Sends the file; the new record's identifier, or nullopt when the answer names none.
+    // Throws AppError when the upload fails or is refused.
+    QCoro::Task<std::optional<QString>>
+    _uploadAudioWithProgress(QString authID, qint64 durationSeconds, QString filePath,
+                             std::function<void(double)> onProgress);
+    // Opens the row of backend record `recordID`, fetching the record when no row has it.
+    QCoro::Task<> _openRequestedTranscript(QString recordID);
+
     // Gives a row the title the backend suggests for its text, until the next load; a failure
     // keeps the old title and says so.
     QCoro::Task<> _aiRename(library::TranscriptListItem item);
@@ -113,10 +135,13 @@ signals:
     void foldersChanged();
     void viewChanged();
     void openedChanged();
+    void uploadChanged();
 
 private:
     void attach() override;
     void setLoading(bool loading);
+    void setUpload(bool uploading, const QString &fileName, double progress);
+    QCoro::Task<> _openItem(library::TranscriptListItem item);
     QCoro::Task<QList<library::TranscriptListItem>> _loadRemote();
     QCoro::Task<QList<library::TranscriptListItem>> _loadLocal();
     QCoro::Task<std::optional<QList<library::FolderModel>>> _loadFolders();
@@ -131,4 +156,7 @@ private:
     LibraryRowsModel m_rows;
     bool m_opening = false;
     std::optional<library::TranscriptListItem> m_opened;
+    bool m_uploading = false;
+    QString m_uploadFileName;
+    double m_uploadProgress = 0;
 };

@@ -28,6 +28,7 @@ AppDialog {
             onClicked: dialog.reject()
         }
         Button {
+            objectName: "confirmButton"
             text: dialog.confirmText
             flat: true
             Material.foreground: Theme.discardRed

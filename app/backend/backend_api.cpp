@@ -27,6 +27,8 @@ const QString deleteTranscript = QStringLiteral("/api/transcripts/delete/v2");
 const QString createFolder = QStringLiteral("/api/Folders/create");
 const QString moveTranscript = QStringLiteral("/api/Folders/move-transcript");
 const QString generateTitle = QStringLiteral("/api/gpt/SingleText");
+const QString loadAiTools = QStringLiteral("/api/aiTools/load");
+const QString runAiTool = QStringLiteral("/api/gpt/v2/edit");
 } // namespace path
 
 namespace {
@@ -210,6 +212,20 @@ QCoro::Task<BackendResponse> BackendApi::moveTranscript(QString sub, QString tra
     return m_client.postJson(
         path::moveTranscript,
         OrderedJsonObject{{"authID", sub}, {"transcriptID", transcriptID}, {"folderID", folderID}});
+}
+
+QCoro::Task<BackendResponse> BackendApi::loadAiTools(QString sub)
+{
+    return m_client.postJson(path::loadAiTools, OrderedJsonObject{{"subID", sub}});
+}
+
+QCoro::Task<BackendResponse> BackendApi::runAiTool(QString token, int type, QString text,
+                                                   QString promptID)
+{
+    return m_client.postJson(path::runAiTool, OrderedJsonObject{{"token", token},
+                                                                {"type", type},
+                                                                {"text", text},
+                                                                {"promptID", promptID}});
 }
 
 QCoro::Task<BackendResponse> BackendApi::generateTitle(QString sub, QString text)

@@ -60,6 +60,10 @@ public:
     QCoro::Task<BackendResponse> uploadAudioFile(QString authID, qint64 durationSeconds,
                                                  QString filePath,
                                                  std::function<void(double)> onProgress);
+    // The user's AI tool catalogue ("aiTools"), and one tool run on a text ("doneText"); `token`
+    // names the recording the text belongs to.
+    QCoro::Task<BackendResponse> loadAiTools(QString sub);
+    QCoro::Task<BackendResponse> runAiTool(QString token, int type, QString text, QString promptID);
     // A title for a transcript's text ("response").
     QCoro::Task<BackendResponse> generateTitle(QString sub, QString text);
 

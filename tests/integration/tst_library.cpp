@@ -261,6 +261,22 @@ private slots:
         QVERIFY(library.items()[0].fileName != before && !library.items()[0].fileName.isEmpty());
     }
 
+    // The catalogue comes with every load; one that cannot be read leaves the tools as they were.
+    void aiToolsLoadWithTheLibrary()
+    {
+        signedIn();
+        TranscriptsListController library(m_context);
+        QTRY_VERIFY(!library.isLoading());
+        const QList<AiTool> tools = library.aiTools();
+        QCOMPARE(tools.size(), 6);
+        QCOMPARE(tools[0].label, QStringLiteral("Fix Grammar"));
+        m_fixture.fault({{"path", "/api/aiTools/load"},
+                         {"status", 200},
+                         {"body", R"({"aiTools":[{"aiToolID":"x","position":"1"}]})"}});
+        await(library._loadEverything());
+        QCOMPARE(library.aiTools(), tools);
+    }
+
     // A slow load that a later one overtakes does not put its older rows back.
     void overtakenLoadIsDropped()
     {

@@ -261,20 +261,38 @@ QCoro::Task<std::optional<QList<FolderModel>>> TranscriptsListController::_loadF
     co_return std::nullopt;
 }
 
+QCoro::Task<std::optional<QList<AiTool>>> TranscriptsListController::_loadAiTools()
+{
+    const auto context = m_context;
+    try {
+        const BackendResponse response = co_await context->api().loadAiTools(signedInUser().sub);
+        if (response.isExactly200())
+            co_return ai_tools::parseCatalogue(response.body);
+        qCWarning(lcApp).noquote() << "⚠️ The AI tools did not load:" << response.status;
+    } catch (const std::exception &e) {
+        qCWarning(lcApp) << "⚠️ Could not load the AI tools:" << e.what();
+    }
+    co_return std::nullopt;
+}
+
 QCoro::Task<> TranscriptsListController::_loadEverything()
 {
     QPointer<TranscriptsListController> self(this);
     const quint64 generation = ++m_loadGeneration;
     setLoading(true);
-    // The three loads run side by side; each one's failure costs only its own part.
+    // The four loads run side by side; each one's failure costs only its own part.
+    auto toolLoad = _loadAiTools();
     auto folderLoad = _loadFolders();
     auto localLoad = _loadLocal();
     auto remoteLoad = _loadRemote();
+    const std::optional<QList<AiTool>> tools = co_await std::move(toolLoad);
     const std::optional<QList<FolderModel>> folders = co_await std::move(folderLoad);
     QList<TranscriptListItem> local = co_await std::move(localLoad);
     QList<TranscriptListItem> remote = co_await std::move(remoteLoad);
     if (!self || generation != m_loadGeneration)
         co_return; // overtaken by a later load
+    if (tools)
+        m_aiTools = *tools;
     if (folders) {
         m_folders = *folders;
         emit foldersChanged();

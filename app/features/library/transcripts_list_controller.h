@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ai_tool.h"
 #include "context_controller.h"
 #include "folder_trail.h"
 #include "library_rows.h"
@@ -53,6 +54,8 @@ public:
     bool isLoading() const { return m_loading; }
     const QList<library::TranscriptListItem> &items() const { return m_items; }
     const QList<library::FolderModel> &folders() const { return m_folders; }
+    // The user's AI tools in the backend's order, for the transcript view.
+    const QList<AiTool> &aiTools() const { return m_aiTools; }
     QString searchQuery() const { return m_searchQuery; }
     void setSearchQuery(const QString &query);
     QString currentFolderID() const { return m_trail.current(); }
@@ -145,11 +148,13 @@ private:
     QCoro::Task<QList<library::TranscriptListItem>> _loadRemote();
     QCoro::Task<QList<library::TranscriptListItem>> _loadLocal();
     QCoro::Task<std::optional<QList<library::FolderModel>>> _loadFolders();
+    QCoro::Task<std::optional<QList<AiTool>>> _loadAiTools();
 
     bool m_loading = true;
     quint64 m_loadGeneration = 0;
     QList<library::TranscriptListItem> m_items;
     QList<library::FolderModel> m_folders;
+    QList<AiTool> m_aiTools;
     QString m_searchQuery;
     QString m_foldedQuery;
     FolderTrail m_trail;

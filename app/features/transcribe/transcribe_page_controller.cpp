@@ -1,29 +1,15 @@
 #include "transcribe_page_controller.h"
 
 #include "app_context.h"
-#include "app_error.h"
-#include "atomic_file.h"
-#include "clipboard.h"
-#include "file_chooser.h"
 #include "languages.h"
-#include "logging.h"
-#include "notifier.h"
 #include "preferences.h"
 #include "recording_manager.h"
 #include "transcript_lines_model.h"
-#include "url_opener.h"
-
-#include <QDateTime>
-#include <QPointer>
 
 TranscribePageController::TranscribePageController(QObject *parent) : ContextController(parent)
 {
-    m_copiedTimer.setSingleShot(true);
-    m_copiedTimer.setInterval(2000);
-    connect(&m_copiedTimer, &QTimer::timeout, this, [this] {
-        m_copied = false;
-        emit copiedChanged();
-    });
+    connect(&m_sharing, &TextSharing::copiedChanged, this,
+            &TranscribePageController::copiedChanged);
 }
 
 TranscribePageController::TranscribePageController(std::shared_ptr<AppContext> context,
@@ -35,6 +21,7 @@ TranscribePageController::TranscribePageController(std::shared_ptr<AppContext> c
 
 void TranscribePageController::attach()
 {
+    m_sharing.setContext(m_context);
     Preferences &preferences = m_context->preferences();
     connect(&preferences, &Preferences::showSpeakerMarkersChanged, this,
             &TranscribePageController::markersChanged);
@@ -95,64 +82,25 @@ void TranscribePageController::applyLanguageCodes(const QStringList &codes)
 
 void TranscribePageController::_copyToClipboard()
 {
-    m_context->clipboard().setText(shareText());
-    m_copied = true;
-    emit copiedChanged();
-    m_copiedTimer.start();
+    m_sharing.copy(shareText());
 }
 
 bool TranscribePageController::canShareNothing(const QString &what)
 {
-    if (!shareText().trimmed().isEmpty())
-        return false;
-    m_context->notifier().toast(QStringLiteral("Nothing to ") + what, true);
-    return true;
+    return m_sharing.refuseBlank(shareText(), what);
 }
 
 void TranscribePageController::_emailTranscript()
 {
-    if (canShareNothing(QStringLiteral("email")))
-        return;
-    m_context->urlOpener().open(QUrl(emailAddressFor(shareText()), QUrl::StrictMode));
-}
-
-QString TranscribePageController::suggestedFileName()
-{
-    return QStringLiteral("transcript_%1.txt").arg(QDateTime::currentMSecsSinceEpoch());
+    m_sharing.email(shareText());
 }
 
 QCoro::Task<> TranscribePageController::_chooseFileAndSave()
 {
-    FileChooser *chooser = m_context->fileChooser();
-    if (canShareNothing(QStringLiteral("save")) || !chooser)
-        co_return;
-    QPointer<TranscribePageController> self(this);
-    SaveFileRequest request;
-    request.title = QStringLiteral("Save transcript");
-    request.folder = m_context->config().documentsDir;
-    request.suggestedName = suggestedFileName();
-    request.nameFilters = QStringList{QStringLiteral("Text files (*.txt)")};
-    request.defaultSuffix = QStringLiteral("txt");
-    try {
-        const std::optional<QString> path = co_await chooser->chooseSaveFile(request);
-        if (self && path)
-            _saveTranscriptToFile(*path);
-    } catch (const AppError &e) {
-        if (self)
-            m_context->notifier().toast(
-                QStringLiteral("Could not save the transcript: ") + e.message(), true);
-    }
+    return m_sharing.chooseFileAndSave(shareText());
 }
 
 void TranscribePageController::_saveTranscriptToFile(const QString &path)
 {
-    QString error;
-    const auto permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                             QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    if (writeFileAtomically(path, shareText().toUtf8(), permissions, &error)) {
-        m_context->notifier().toast(QStringLiteral("Saved to ") + path);
-        return;
-    }
-    qCWarning(lcDashboard).noquote() << "Could not save the transcript:" << error;
-    m_context->notifier().toast(QStringLiteral("Could not save the transcript: ") + error, true);
+    m_sharing.saveToFile(path, shareText());
 }

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "context_controller.h"
+#include "text_sharing.h"
 #include "vellora_app_export.h"
 
 #include <QObject>
 #include <QStringList>
-#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -38,7 +38,7 @@ public:
     double fontSize() const { return m_fontSize; }
     QStringList selectedLanguageCodes() const;
     QString languageButtonText() const;
-    bool copied() const { return m_copied; }
+    bool copied() const { return m_sharing.copied(); }
     // The transcript as shared: headers reduced to the markers that are on.
     QString shareText() const;
 
@@ -51,8 +51,7 @@ public:
 
     // Shows "Nothing to <what>" and answers true when there is no text to share.
     bool canShareNothing(const QString &what);
-    // "transcript_<milliseconds since 1970>.txt", fresh on every call.
-    static QString suggestedFileName();
+    static QString suggestedFileName() { return TextSharing::suggestedFileName(); }
     QCoro::Task<> _chooseFileAndSave();
     void _saveTranscriptToFile(const QString &path);
 
@@ -66,6 +65,5 @@ private:
     void attach() override;
 
     double m_fontSize = kDefaultFontSize;
-    bool m_copied = false;
-    QTimer m_copiedTimer;
+    TextSharing m_sharing;
 };

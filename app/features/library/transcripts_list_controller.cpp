@@ -1,5 +1,6 @@
 #include "transcripts_list_controller.h"
 
+#include "ai_title.h"
 #include "app_context.h"
 #include "app_error.h"
 #include "audio_duration.h"
@@ -10,6 +11,7 @@
 #include "logging.h"
 #include "notifier.h"
 #include "session.h"
+#include "transcript_removal.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -144,7 +146,8 @@ QCoro::Task<> TranscriptsListController::_openRequestedTranscript(QString record
     TranscriptListItem item;
     item.source = TranscriptSource::remote;
     item.id = recordID;
-    item.remoteRecord = QJsonObject{{QStringLiteral("recordID"), recordID}};
+    item.remoteRecord = QJsonObject{{QStringLiteral("recordID"), recordID},
+                                    {QStringLiteral("needsFullLoad"), true}};
     co_await _openItem(item);
 }
 
@@ -388,28 +391,18 @@ QCoro::Task<> TranscriptsListController::_deleteTranscript(TranscriptListItem it
 {
     const auto context = m_context;
     QPointer<TranscriptsListController> self(this);
-    if (const std::optional<QString> recordID = item.recordID()) {
-        QString failure;
-        try {
-            const BackendResponse response =
-                co_await context->api().deleteTranscript(*recordID, signedInUser().sub);
-            if (!response.isSuccess())
-                failure = QString::number(response.status) + QLatin1Char(' ') + response.text();
-        } catch (const std::exception &e) {
-            failure = QString::fromUtf8(e.what());
-        }
-        if (!failure.isEmpty()) {
-            // Nothing is removed: the row and its local copy stay, and the user knows why.
-            context->notifier().toast(
-                QStringLiteral("Could not delete the transcription: ") + failure, true);
-            co_return;
-        }
+    const QString sub = signedInUser().sub;
+    const std::optional<QString> failure =
+        co_await removeTranscript(context, sub, item, item.recordID());
+    if (failure) {
+        // Nothing is removed: the row and its local copy stay, and the user knows why.
+        context->notifier().toast(QStringLiteral("Could not delete the transcription: ") + *failure,
+                                  true);
+        co_return;
     }
-    if (item.localTranscription)
-        co_await context->localStore().remove(*item.localTranscription);
     if (!self)
         co_return;
-    m_items.removeIf([&](const TranscriptListItem &row) { return row.id == item.id; });
+    m_items.removeIf([&](const TranscriptListItem &row) { return row.key == item.key; });
     emit itemsChanged();
     emit viewChanged();
 }
@@ -481,23 +474,13 @@ QCoro::Task<> TranscriptsListController::_aiRename(TranscriptListItem item)
 {
     const auto context = m_context;
     QPointer<TranscriptsListController> self(this);
+    const QString sub = signedInUser().sub;
     QString title;
-    QString failure;
     try {
-        const BackendResponse response =
-            co_await context->api().generateTitle(signedInUser().sub, item.plainText);
-        title = response.isSuccess()
-                    ? response.jsonObject().value(QLatin1String("response")).toString()
-                    : QString();
-        if (!response.isSuccess())
-            failure = QString::number(response.status) + QLatin1Char(' ') + response.text();
-        else if (title.trimmed().isEmpty())
-            failure = QStringLiteral("the suggestion was empty");
+        title = co_await suggestTitle(context, sub, item.plainText);
     } catch (const std::exception &e) {
-        failure = QString::fromUtf8(e.what());
-    }
-    if (!failure.isEmpty()) {
-        context->notifier().toast(QStringLiteral("Could not make a title: ") + failure, true);
+        context->notifier().toast(
+            QStringLiteral("Could not make a title: ") + QString::fromUtf8(e.what()), true);
         co_return;
     }
     if (!self)

@@ -24,6 +24,7 @@ const QString loadTranscripts = QStringLiteral("/api/Transcripts/load/v3");
 const QString loadFolders = QStringLiteral("/api/Folders/load");
 const QString loadTranscript = QStringLiteral("/api/Transcripts/loadsingle");
 const QString deleteTranscript = QStringLiteral("/api/transcripts/delete/v2");
+const QString renameTranscript = QStringLiteral("/api/audio/rename");
 const QString createFolder = QStringLiteral("/api/Folders/create");
 const QString moveTranscript = QStringLiteral("/api/Folders/move-transcript");
 const QString generateTitle = QStringLiteral("/api/gpt/SingleText");
@@ -196,6 +197,12 @@ QCoro::Task<BackendResponse> BackendApi::deleteTranscript(QString token, QString
 {
     return m_client.postJson(path::deleteTranscript,
                              OrderedJsonObject{{"token", token}, {"sub", sub}});
+}
+
+QCoro::Task<BackendResponse> BackendApi::renameTranscript(QString token, QString sub, QString name)
+{
+    return m_client.postJson(path::renameTranscript,
+                             OrderedJsonObject{{"token", token}, {"sub", sub}, {"name", name}});
 }
 
 QCoro::Task<BackendResponse> BackendApi::createFolder(QString sub, QString name,

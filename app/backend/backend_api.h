@@ -51,6 +51,8 @@ public:
     QCoro::Task<BackendResponse> loadTranscript(QString sub, QString recordID);
     // Deletes the backend record `token` names (its recordID, or a live recording's key).
     QCoro::Task<BackendResponse> deleteTranscript(QString token, QString sub);
+    // Renames the record `token` names (its liveTokenID, sonioxID or recordID).
+    QCoro::Task<BackendResponse> renameTranscript(QString token, QString sub, QString name);
     QCoro::Task<BackendResponse> createFolder(QString sub, QString name, QString masterFolderID);
     QCoro::Task<BackendResponse> moveTranscript(QString sub, QString transcriptID,
                                                 QString folderID);

@@ -100,8 +100,10 @@ private slots:
         QVERIFY(!app.named("uploadAudioButton")->isEnabled());
         QTRY_COMPARE(app.named("uploadPercent")->property("text").toString(),
                      QStringLiteral("100.0%"));
-        QTRY_VERIFY_WITH_TIMEOUT(app.named("openedText"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(app.named("transcriptViewPage"), 10000);
         QVERIFY(!app.named("uploadPanel"));
+        QCOMPARE(app.named("viewTitle")->property("text").toString(),
+                 QStringLiteral("greeting.wav"));
         QTRY_VERIFY(!app.named("openingIndicator"));
         m_fixture.fault({{"path", "/api/audio/UploadSingleFile"}, {"clear", true}});
         QTRY_COMPARE_WITH_TIMEOUT(
@@ -112,17 +114,12 @@ private slots:
                 .value("transcription_status")
                 .toInt(),
             1, 30000);
-        app.click(app.find([](QQuickItem *item) { return item->property("tip") == "Back"; }));
+        if (QQuickItem *check = app.named("checkStatusButton"))
+            app.click(check); // still "Processing" when it opened
+        QTRY_VERIFY(app.named("transcriptText"));
+        QTRY_VERIFY(app.named("transcriptText")->property("text").toString().contains("speech"));
+        app.click(app.named("backToListButton"));
         QTRY_COMPARE(rowCount(app), 1);
-        app.click(app.find(
-            [](QQuickItem *item) {
-                return item->property("title").isValid() && item->property("preview").isValid();
-            },
-            app.named("libraryList")));
-        QTRY_VERIFY(app.named("openedText"));
-        QTRY_VERIFY(app.named("openedText")->property("text").toString().contains("speech"));
-        QTRY_VERIFY(!app.named("openingIndicator"));
-        app.click(app.find([](QQuickItem *item) { return item->property("tip") == "Back"; }));
 
         // The recording deleted: gone from the list, this machine and the backend.
         app.click(app.showing("Meetings"));

@@ -1,6 +1,6 @@
 // The library page's rules without rendering, against the local server: the merged load, the
 // folder and search views, folder navigation, creating folders, moving and deleting rows, AI
-// titles, loads that overtake each other, and "Upload Audio".
+// titles, loads that overtake each other, "Upload Audio", and the transcript view a row opens in.
 #include "app_context.h"
 #include "await.h"
 #include "folder_picker.h"
@@ -10,6 +10,7 @@
 #include "notifier.h"
 #include "scripted_file_chooser.h"
 #include "session.h"
+#include "transcript_view_page_controller.h"
 #include "transcripts_list_controller.h"
 
 #include <QtTest>
@@ -58,7 +59,7 @@ private:
         const QString recordID = QUuid::createUuid().toString(QUuid::WithoutBraces);
         m_fixture.server().db().exec(
             "INSERT INTO transcripts (record_id, sub, live_token_id, plain_text, audio_length, "
-            "folder_id, created_at) VALUES (?, ?, ?, ?, 42, ?, ?)",
+            "folder_id, created_at, transcription_status) VALUES (?, ?, ?, ?, 42, ?, ?, 1)",
             {recordID, m_user.sub, liveToken.isEmpty() ? QVariant() : liveToken, text,
              folder.isEmpty() ? QVariant() : folder, at});
         return recordID;
@@ -331,7 +332,7 @@ private slots:
         QCOMPARE(parts[2].toObject().value("filename").toString(), QStringLiteral("talk.WAV"));
         QCOMPARE(library.items().size(), 1);
         QVERIFY(library.hasOpened());
-        QCOMPARE(library.openedTitle(), library.items()[0].fileName);
+        QCOMPARE(library.opened()->recordID(), library.items()[0].recordID());
     }
 
     // Refusals and failures: nothing is reloaded or opened, and the panel goes away.
@@ -382,6 +383,152 @@ private slots:
         await(library._pickAndUploadAudio());
         QVERIFY(!m_toasts.contains("File too large (max 1 GB)"));
         QCOMPARE(m_fixture.requests("/api/audio/UploadSingleFile").size(), 1);
+    }
+
+    // The transcript view: the font size kept between 12 and 28 and stored as "19.0".
+    void viewFontSize()
+    {
+        signedIn();
+        await(m_context->settings().write("transcript_font_size", "not a size"));
+        TranscriptViewPageController view(m_context);
+        QTest::qWait(50);
+        QCOMPARE(view.fontSize(), 17.0);
+        view.changeFontSize(1);
+        QCOMPARE(view.fontSize(), 19.0);
+        QTRY_COMPARE(await(m_context->settings().read("transcript_font_size")),
+                     std::optional<QString>("19.0"));
+        for (int i = 0; i < 10; ++i)
+            view.changeFontSize(1);
+        QCOMPARE(view.fontSize(), 28.0);
+        for (int i = 0; i < 10; ++i)
+            view.changeFontSize(-1);
+        QCOMPARE(view.fontSize(), 12.0);
+        TranscriptViewPageController next(m_context);
+        QTRY_COMPARE(next.fontSize(), 12.0);
+    }
+
+    // Renaming: a refused rename changes nothing anywhere; a good one renames here and there.
+    void viewRename()
+    {
+        signedIn();
+        localEntry("live-1", "We met on Monday");
+        cloudRecord("We met on Monday", "2024-03-01T10:00:00Z", "live-1");
+        TranscriptsListController library(m_context);
+        QTRY_VERIFY(!library.isLoading());
+        await(library.openRow(0));
+        TranscriptViewPageController view(m_context);
+        QSignalSpy renamed(&view, &TranscriptViewPageController::renamed);
+        view.openFrom(&library);
+        const QString before = view.title();
+
+        await(view._renameTranscript("   "));
+        QVERIFY(m_fixture.requests("/api/audio/rename").isEmpty());
+        m_fixture.fault({{"path", "/api/audio/rename"}, {"status", 500}, {"body", "down"}});
+        await(view._renameTranscript("Weekly sync"));
+        m_fixture.fault({{"path", "/api/audio/rename"}, {"clear", true}});
+        QCOMPARE(view.title(), before);
+        QCOMPARE(m_errors, QStringList{"Could not rename: 500 down"});
+        QCOMPARE(await(m_context->localStore().loadAll()).at(0).name, std::nullopt);
+
+        await(view._renameTranscript(" Weekly sync "));
+        QCOMPARE(view.title(), QStringLiteral("Weekly sync"));
+        QCOMPARE(renamed.size(), 1);
+        QCOMPARE(m_toasts.last(), QStringLiteral("Name updated"));
+        QCOMPARE(await(m_context->localStore().loadAll()).at(0).name,
+                 std::optional<QString>("Weekly sync"));
+        QCOMPARE(m_fixture.server()
+                     .db()
+                     .one("SELECT file_name FROM transcripts WHERE live_token_id = 'live-1'")
+                     .value("file_name"),
+                 QVariant("Weekly sync"));
+    }
+
+    // An AI title that fails says so and lets the dialog put its text back.
+    void viewAiTitle()
+    {
+        signedIn();
+        TranscriptViewPageController view(m_context);
+        QSignalSpy suggested(&view, &TranscriptViewPageController::titleSuggested);
+        QSignalSpy failed(&view, &TranscriptViewPageController::titleSuggestionFailed);
+        m_fixture.fault({{"path", "/api/gpt/SingleText"}, {"status", 503}, {"body", "{}"}});
+        await(view._aiRename());
+        m_fixture.fault({{"path", "/api/gpt/SingleText"}, {"clear", true}});
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(m_errors.size(), 1);
+        await(view._aiRename());
+        QCOMPARE(suggested.size(), 1);
+    }
+
+    // Deleting from the view: a refusal keeps it open and says so; then it goes everywhere.
+    void viewDelete()
+    {
+        signedIn();
+        localEntry("live-1", "Delete me");
+        cloudRecord("Delete me", "2024-03-01T10:00:00Z", "live-1");
+        TranscriptsListController library(m_context);
+        QTRY_VERIFY(!library.isLoading());
+        await(library.openRow(0));
+        TranscriptViewPageController view(m_context);
+        connect(&view, &TranscriptViewPageController::deleted, &library,
+                &TranscriptsListController::forgetOpened);
+        view.openFrom(&library);
+
+        m_fixture.fault({{"path", "/api/transcripts/delete/v2"}, {"status", 500}, {"body", "no"}});
+        await(view._deleteTranscript());
+        m_fixture.fault({{"path", "/api/transcripts/delete/v2"}, {"clear", true}});
+        QVERIFY(library.hasOpened());
+        QCOMPARE(await(m_context->localStore().loadAll()).size(), 1);
+        QCOMPARE(m_errors.size(), 1);
+
+        await(view._deleteTranscript());
+        QVERIFY(!library.hasOpened() && library.items().isEmpty());
+        QCOMPARE(m_toasts.last(), QStringLiteral("Transcript deleted"));
+        QVERIFY(await(m_context->localStore().loadAll()).isEmpty());
+        const QJsonObject sent =
+            QJsonDocument::fromJson(m_fixture.requests("/api/transcripts/delete/v2")
+                                        .last()
+                                        .toObject()
+                                        .value("body")
+                                        .toString()
+                                        .toUtf8())
+                .object();
+        QCOMPARE(sent.value("token").toString(), QStringLiteral("live-1"));
+    }
+
+    // A record still being processed: no text, "Check status" brings it once it is done, and
+    // "Reset" goes back to what the last check brought.
+    void viewCheckStatus()
+    {
+        signedIn();
+        const QString record = cloudRecord("", "2024-03-01T10:00:00Z");
+        m_fixture.server().db().exec(
+            "UPDATE transcripts SET transcription_status = 0 WHERE record_id = ?", {record});
+        TranscriptsListController library(m_context);
+        QTRY_VERIFY(!library.isLoading());
+        await(library._openRequestedTranscript(record));
+        TranscriptViewPageController view(m_context);
+        view.openFrom(&library);
+        QVERIFY(view.isRemotePending() && view.text().isEmpty());
+
+        await(view._refreshTranscript()); // still processing
+        QVERIFY(view.isRemotePending());
+        m_fixture.server().db().exec("UPDATE transcripts SET transcription_status = 1, "
+                                     "plain_text = 'Finally done' WHERE record_id = ?",
+                                     {record});
+        await(view._refreshTranscript());
+        QVERIFY(!view.isRemotePending());
+        QCOMPARE(view.text(), QStringLiteral("Finally done"));
+        QCOMPARE(m_toasts.last(), QStringLiteral("Transcript refreshed"));
+        QVERIFY(view.details().endsWith("2 words"));
+    }
+
+    void viewSharingBlankText()
+    {
+        signedIn();
+        TranscriptViewPageController view(m_context);
+        view.emailText();
+        await(view._refreshTranscript()); // nothing to check: no record
+        QCOMPARE(m_errors, QStringList{"Nothing to email"});
     }
 };
 

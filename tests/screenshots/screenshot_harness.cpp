@@ -200,7 +200,8 @@ void libraryScreens(localserver::LocalServer &server, const QString &sub, AppRun
          "2024-05-30T16:00:00Z", "1280", "f-work"}};
     for (const QStringList &r : records)
         server.db().exec("INSERT INTO transcripts (record_id, sub, file_name, plain_text, "
-                         "audio_length, folder_id, created_at) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                         "audio_length, folder_id, created_at, transcription_status) "
+                         "VALUES (?, ?, ?, ?, ?, ?, ?, 1)",
                          {r[0], sub, r[1].isEmpty() ? QVariant() : r[1], r[2], r[4].toInt(),
                           r[5].isEmpty() ? QVariant() : r[5], r[3]});
 
@@ -223,6 +224,14 @@ void libraryScreens(localserver::LocalServer &server, const QString &sub, AppRun
                               Q_ARG(QVariant, QStringLiteral("move")), Q_ARG(QVariant, 0));
     app.shoot(out + "/library-picker-" + theme + ".png");
     QTest::keyClick(&app.window(), Qt::Key_Escape);
+
+    // A transcript opened from the list.
+    library->setSearchQuery("weekly planning");
+    library->openRow(0);
+    waitFor([&] { return findItem(app.window(), "transcriptText") != nullptr; }, "the view");
+    app.shoot(out + "/transcript-view-" + theme + ".png");
+    library->closeOpened();
+    library->setSearchQuery({});
 
     // An upload the server takes its time to answer: the whole file is sent.
     QTemporaryDir music;

@@ -10,6 +10,7 @@ Item {
     objectName: "libraryPage"
 
     TranscriptsListController { id: library }
+    readonly property TranscriptsListController controller: library
 
     Shortcut {
         sequence: StandardKey.Find
@@ -167,45 +168,12 @@ Item {
         }
     }
 
-    // A transcript opened from the list, read-only.
-    ColumnLayout {
+    // A transcript opened from the list, in its place.
+    Loader {
         anchors.fill: parent
-        anchors.margins: 28
-        spacing: 14
-        visible: library.hasOpened
-        RowLayout {
-            spacing: 8
-            IconButton {
-                iconName: "arrow_back"
-                tip: "Back"
-                onClicked: library.closeOpened()
-            }
-            Text {
-                Layout.fillWidth: true
-                text: library.openedTitle
-                elide: Text.ElideRight
-                font.pixelSize: 22
-                font.weight: Font.Bold
-                color: Theme.text
-            }
-        }
-        Card {
-            Layout.fillHeight: true
-            ScrollView {
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                Layout.margins: 20
-                TextArea {
-                    objectName: "openedText"
-                    readOnly: true
-                    selectByMouse: true
-                    wrapMode: TextArea.Wrap
-                    text: library.openedText
-                    font.pixelSize: 16
-                    color: Theme.text
-                    background: null
-                }
-            }
+        active: library.hasOpened
+        sourceComponent: TranscriptViewPage {
+            library: page.controller
         }
     }
 

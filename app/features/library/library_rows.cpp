@@ -61,6 +61,17 @@ bool TranscriptListItem::needsFullLoad() const
     return remoteRecord && remoteRecord->value(QLatin1String("needsFullLoad")).toBool();
 }
 
+void TranscriptListItem::setTitle(const QString &title)
+{
+    fileName = title;
+    prepareSearchText();
+}
+
+void TranscriptListItem::prepareSearchText()
+{
+    searchText = foldForSearch(fileName) + QLatin1Char('\n') + foldForSearch(plainText);
+}
+
 std::optional<QString> TranscriptListItem::recordID() const
 {
     if (!remoteRecord)
@@ -182,8 +193,7 @@ QList<TranscriptListItem> mergeRows(QList<TranscriptListItem> local,
     int key = 0;
     for (TranscriptListItem &row : rows) {
         row.key = ++key;
-        row.searchText =
-            foldForSearch(row.fileName) + QLatin1Char('\n') + foldForSearch(row.plainText);
+        row.prepareSearchText();
     }
     return rows;
 }

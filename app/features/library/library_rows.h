@@ -40,6 +40,9 @@ struct VELLORA_APP_EXPORT TranscriptListItem
     int key = 0;
 
     bool needsFullLoad() const;
+    // A new title, which the search then finds.
+    void setTitle(const QString &title);
+    void prepareSearchText();
     // The backend record's recordID, when the row has one.
     std::optional<QString> recordID() const;
 };

@@ -71,21 +71,6 @@ QString TranscriptsListController::uploadProgressText() const
     return audio_upload::progressText(m_uploadProgress);
 }
 
-QString TranscriptsListController::openedText() const
-{
-    if (!m_opened)
-        return {};
-    // A full record carries its text in its first transcription.
-    const QJsonArray transcriptions = m_opened->remoteRecord.value_or(QJsonObject())
-                                          .value(QLatin1String("transcriptions"))
-                                          .toArray();
-    const QString full =
-        transcriptions.isEmpty()
-            ? QString()
-            : transcriptions.first().toObject().value(QLatin1String("plainText")).toString();
-    return full.isEmpty() ? m_opened->plainText : full;
-}
-
 QCoro::Task<std::optional<TranscriptListItem>>
 TranscriptsListController::_loadFullTranscript(TranscriptListItem item)
 {
@@ -155,6 +140,28 @@ void TranscriptsListController::closeOpened()
 {
     m_opened.reset();
     emit openedChanged();
+}
+
+void TranscriptsListController::renameOpened(const QString &name)
+{
+    if (!m_opened)
+        return;
+    for (TranscriptListItem &row : m_items)
+        if (row.key == m_opened->key)
+            row.setTitle(name);
+    emit itemsChanged();
+    emit viewChanged();
+}
+
+void TranscriptsListController::forgetOpened()
+{
+    if (!m_opened)
+        return;
+    const int key = m_opened->key;
+    m_items.removeIf([key](const TranscriptListItem &row) { return row.key == key; });
+    closeOpened();
+    emit itemsChanged();
+    emit viewChanged();
 }
 
 void TranscriptsListController::deleteRow(int index)
@@ -486,11 +493,8 @@ QCoro::Task<> TranscriptsListController::_aiRename(TranscriptListItem item)
     if (!self)
         co_return;
     for (TranscriptListItem &row : m_items)
-        if (row.key == item.key) {
-            row.fileName = title;
-            row.searchText =
-                foldForSearch(title) + QLatin1Char('\n') + foldForSearch(row.plainText);
-        }
+        if (row.key == item.key)
+            row.setTitle(title);
     emit itemsChanged();
     emit viewChanged();
 }

@@ -36,11 +36,9 @@ class VELLORA_APP_EXPORT TranscriptsListController : public ContextController
     Q_PROPERTY(bool atRoot READ _isAtRoot NOTIFY viewChanged)
     Q_PROPERTY(QString filesTitle READ filesTitle NOTIFY viewChanged)
     Q_PROPERTY(QString emptyText READ emptyText NOTIFY viewChanged)
-    // A transcript opened from the list (shown read-only in place of the list).
+    // A transcript opened from the list (shown in its view in place of the list).
     Q_PROPERTY(bool isOpening READ isOpening NOTIFY openedChanged)
     Q_PROPERTY(bool hasOpened READ hasOpened NOTIFY openedChanged)
-    Q_PROPERTY(QString openedTitle READ openedTitle NOTIFY openedChanged)
-    Q_PROPERTY(QString openedText READ openedText NOTIFY openedChanged)
     // "Upload Audio": one upload at a time, its file's name and the share sent.
     Q_PROPERTY(bool isUploading READ isUploading NOTIFY uploadChanged)
     Q_PROPERTY(QString uploadFileName READ uploadFileName NOTIFY uploadChanged)
@@ -69,8 +67,7 @@ public:
     QString emptyText() const;
     bool isOpening() const { return m_opening; }
     bool hasOpened() const { return m_opened.has_value(); }
-    QString openedTitle() const { return m_opened ? m_opened->fileName : QString(); }
-    QString openedText() const;
+    const std::optional<library::TranscriptListItem> &opened() const { return m_opened; }
     bool isUploading() const { return m_uploading; }
     QString uploadFileName() const { return m_uploadFileName; }
     double uploadProgress() const { return m_uploadProgress; }
@@ -79,6 +76,9 @@ public:
     // The page's actions, on shown rows by their place in `rows`.
     Q_INVOKABLE QCoro::Task<> openRow(int index);
     Q_INVOKABLE void closeOpened();
+    // The opened transcript was renamed or deleted in its view: the list follows.
+    Q_INVOKABLE void renameOpened(const QString &name);
+    Q_INVOKABLE void forgetOpened();
     Q_INVOKABLE void deleteRow(int index);
     Q_INVOKABLE void moveRow(int index, const QString &folderID);
     Q_INVOKABLE void aiTitleRow(int index);

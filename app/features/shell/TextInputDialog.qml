@@ -3,16 +3,22 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Vellora
 
-// Asks for one line of text: "Cancel", or the confirming button once something is typed.
+// Asks for one line of text: "Cancel", or the confirming button once something is typed. An
+// optional helper button (`assistText`) lets the page fill the field in (`fieldText`).
 AppDialog {
     id: dialog
     property alias placeholder: field.placeholderText
+    property alias fieldText: field.text
+    property string initialText
     property string confirmText
+    property string assistText
     signal entered(string text)
-    width: 420
+    signal assistChosen()
+    width: 460
 
     onOpened: {
-        field.text = ""
+        field.text = initialText
+        field.selectAll()
         field.forceActiveFocus()
     }
 
@@ -24,6 +30,14 @@ AppDialog {
 
     footer: DialogButtonBox {
         background: null
+        Button {
+            objectName: "assistButton"
+            visible: dialog.assistText.length > 0
+            text: dialog.assistText
+            flat: true
+            DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
+            onClicked: dialog.assistChosen()
+        }
         Button {
             text: "Cancel"
             flat: true

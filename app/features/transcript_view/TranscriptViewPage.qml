@@ -1,0 +1,225 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Vellora
+
+// One transcript of the library, in place of the list: title and details, the processing state,
+// the text, sharing, renaming, deleting and the font size.
+Item {
+    id: page
+    objectName: "transcriptViewPage"
+    // The library page that opened it.
+    required property var library
+
+    TranscriptViewPageController {
+        id: view
+        onRenamed: name => page.library.renameOpened(name)
+        onDeleted: page.library.forgetOpened()
+        onTitleSuggested: title => renameDialog.fieldText = title
+        onTitleSuggestionFailed: renameDialog.fieldText = renameDialog.textBeforeSuggestion
+    }
+    Component.onCompleted: view.openFrom(library)
+
+    component Chip: Rectangle {
+        property alias text: label.text
+        property color tone
+        implicitWidth: label.implicitWidth + 16
+        implicitHeight: 22
+        radius: 11
+        color: Qt.rgba(tone.r, tone.g, tone.b, 0.14)
+        Text {
+            id: label
+            anchors.centerIn: parent
+            font.pixelSize: 12
+            font.weight: Font.DemiBold
+            color: parent.tone
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 28
+        spacing: 14
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+            IconButton {
+                objectName: "backToListButton"
+                iconName: "arrow_back"
+                tip: "Back to list"
+                onClicked: page.library.closeOpened()
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 4
+                Text {
+                    objectName: "viewTitle"
+                    Layout.fillWidth: true
+                    text: view.title
+                    elide: Text.ElideRight
+                    font.pixelSize: 22
+                    font.weight: Font.Bold
+                    color: Theme.text
+                }
+                RowLayout {
+                    spacing: 8
+                    Text {
+                        text: view.details
+                        font.pixelSize: 13
+                        color: Theme.mutedText
+                    }
+                    Chip {
+                        visible: view.isRemotePending
+                        text: "Processing"
+                        tone: Theme.continueOrange
+                    }
+                    Chip {
+                        visible: view.isRemoteFailed
+                        text: "Failed"
+                        tone: Theme.discardRed
+                    }
+                }
+            }
+            IconButton {
+                objectName: "checkStatusButton"
+                visible: view.isRemotePending
+                iconName: "refresh"
+                tip: "Check status"
+                onClicked: view.checkStatus()
+            }
+            Repeater {
+                model: [
+                    { tip: "Copy", icon: view.copied ? "check" : "content_copy", action: view.copyText },
+                    { tip: "Email", icon: "mail_outline", action: view.emailText },
+                    { tip: "Save to file", icon: "download", action: view.saveToFile }
+                ]
+                delegate: IconButton {
+                    required property var modelData
+                    enabled: view.text.length > 0
+                    iconName: modelData.icon
+                    tip: modelData.tip
+                    onClicked: modelData.action()
+                }
+            }
+            IconButton {
+                objectName: "transcriptMenuButton"
+                iconName: "more_vert"
+                tip: "More"
+                onClicked: menu.popup()
+                Menu {
+                    id: menu
+                    MenuItem {
+                        text: "Rename"
+                        onTriggered: renameDialog.open()
+                    }
+                    MenuSeparator {}
+                    MenuItem {
+                        text: "Delete"
+                        Material.foreground: Theme.discardRed
+                        onTriggered: deleteDialog.open()
+                    }
+                }
+            }
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            radius: 14
+            color: Theme.card
+            border.color: Theme.divider
+
+            ColumnLayout {
+                anchors.centerIn: parent
+                visible: view.isRemotePending
+                spacing: 14
+                BusyIndicator {
+                    Layout.alignment: Qt.AlignHCenter
+                    running: parent.visible
+                    Material.accent: Theme.recordBlue
+                }
+                Text {
+                    text: "Transcription in progress…"
+                    font.pixelSize: 15
+                    color: Theme.mutedText
+                }
+            }
+
+            ScrollView {
+                anchors.fill: parent
+                anchors.margins: 20
+                visible: !view.isRemotePending
+                TextArea {
+                    id: body
+                    objectName: "transcriptText"
+                    readOnly: true
+                    selectByMouse: true
+                    wrapMode: TextArea.Wrap
+                    text: view.text
+                    font.pixelSize: view.fontSize
+                    color: Theme.text
+                    background: null
+                    padding: 0
+                    LineSpacing {
+                        document: body.textDocument
+                        lineHeight: view.fontSize * 1.5
+                    }
+                }
+            }
+        }
+
+        RowLayout {
+            Layout.alignment: Qt.AlignHCenter
+            spacing: 6
+            IconButton {
+                iconName: "text_decrease"
+                tip: "Decrease font size"
+                onClicked: view.changeFontSize(-1)
+            }
+            TabularText {
+                objectName: "fontSizeText"
+                text: Math.round(view.fontSize) + "px"
+                font.pixelSize: 14
+                color: Theme.text
+            }
+            IconButton {
+                iconName: "text_increase"
+                tip: "Increase font size"
+                onClicked: view.changeFontSize(1)
+            }
+            Item { implicitWidth: 24 }
+            ActionButton {
+                objectName: "resetButton"
+                text: "Reset"
+                iconName: "restore"
+                outlined: true
+                onClicked: view.reset()
+            }
+        }
+    }
+
+    TextInputDialog {
+        id: renameDialog
+        property string textBeforeSuggestion
+        title: "Rename transcription"
+        placeholder: "Enter name"
+        initialText: view.title
+        assistText: "AI Generate"
+        confirmText: "Save"
+        onAssistChosen: {
+            textBeforeSuggestion = fieldText
+            fieldText = "Generating..."
+            view.suggestTitle()
+        }
+        onEntered: name => view.rename(name)
+    }
+    ConfirmDialog {
+        id: deleteDialog
+        title: "Delete transcription?"
+        text: "This will delete the transcription and any associated audio files. This action cannot be undone."
+        confirmText: "Delete"
+        onConfirmed: view.deleteTranscript()
+    }
+}

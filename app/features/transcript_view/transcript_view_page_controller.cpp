@@ -1,0 +1,230 @@
+#include "transcript_view_page_controller.h"
+
+#include "ai_title.h"
+#include "app_context.h"
+#include "backend_api.h"
+#include "local_transcription_store.h"
+#include "logging.h"
+#include "notifier.h"
+#include "session.h"
+#include "settings_store.h"
+#include "text_helpers.h"
+#include "transcript_record.h"
+#include "transcript_removal.h"
+#include "transcripts_list_controller.h"
+
+#include <QJsonArray>
+#include <QPointer>
+
+using library::TranscriptListItem;
+
+namespace {
+const QString fontSizeKey = QStringLiteral("transcript_font_size");
+}
+
+TranscriptViewPageController::TranscriptViewPageController(QObject *parent)
+    : ContextController(parent)
+{
+    connect(&m_sharing, &TextSharing::copiedChanged, this,
+            &TranscriptViewPageController::copiedChanged);
+}
+
+TranscriptViewPageController::TranscriptViewPageController(std::shared_ptr<AppContext> context,
+                                                           QObject *parent)
+    : TranscriptViewPageController(parent)
+{
+    attachTo(std::move(context));
+}
+
+void TranscriptViewPageController::attach()
+{
+    m_sharing.setContext(m_context);
+    _loadFontSize();
+}
+
+void TranscriptViewPageController::show(TranscriptListItem item, QList<AiTool> tools)
+{
+    m_item = std::move(item);
+    m_tools = std::move(tools);
+    m_title = transcript_view::displayTitle(m_item);
+    m_originalText = transcript_view::initialText(m_item);
+    m_text = m_originalText.trimmed();
+    emit titleChanged();
+    emit recordChanged();
+    emit textChanged();
+}
+
+void TranscriptViewPageController::openFrom(TranscriptsListController *library)
+{
+    if (library && library->opened())
+        show(*library->opened(), library->aiTools());
+}
+
+QString TranscriptViewPageController::details() const
+{
+    return formatDurationFromSeconds(m_item.audioLength) + QStringLiteral(" • ") +
+           library::formatDate(m_item.createdAt) + QStringLiteral(" • ") +
+           QString::number(countWords(m_originalText)) + QStringLiteral(" words");
+}
+
+bool TranscriptViewPageController::isRemotePending() const
+{
+    return transcript_view::isRemotePending(m_item);
+}
+
+bool TranscriptViewPageController::isRemoteFailed() const
+{
+    return transcript_view::isRemoteFailed(m_item);
+}
+
+void TranscriptViewPageController::setText(const QString &text)
+{
+    m_text = text;
+    emit textChanged();
+}
+
+void TranscriptViewPageController::changeFontSize(int steps)
+{
+    const double size = std::clamp(m_fontSize + 2 * steps, kMinFontSize, kMaxFontSize);
+    if (size == m_fontSize)
+        return;
+    m_fontSize = size;
+    emit fontSizeChanged();
+    m_context->settings().write(fontSizeKey, QString::number(size, 'f', 1));
+}
+
+QCoro::Task<> TranscriptViewPageController::_loadFontSize()
+{
+    QPointer<TranscriptViewPageController> self(this);
+    const auto context = m_context;
+    const std::optional<QString> stored = co_await context->settings().read(fontSizeKey);
+    bool isNumber = false;
+    const double size = stored ? stored->toDouble(&isNumber) : 0;
+    if (!self || !isNumber)
+        co_return; // absent, or not a number: the default stays
+    m_fontSize = std::clamp(size, kMinFontSize, kMaxFontSize);
+    emit fontSizeChanged();
+}
+
+void TranscriptViewPageController::reset()
+{
+    setText(m_originalText);
+}
+
+void TranscriptViewPageController::copyText()
+{
+    m_sharing.copy(m_text);
+    m_context->notifier().toast(QStringLiteral("Copied to clipboard"));
+}
+
+QCoro::Task<> TranscriptViewPageController::_renameTranscript(QString name)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        co_return;
+    QPointer<TranscriptViewPageController> self(this);
+    const auto context = m_context;
+    const QString token = m_item.id;
+    const QString sub = signedInUser().sub;
+    if (hasRemote()) {
+        // The backend first: a refused rename changes nothing anywhere.
+        QString failure;
+        try {
+            const BackendResponse response =
+                co_await context->api().renameTranscript(token, sub, trimmed);
+            if (!response.isSuccess())
+                failure = QString::number(response.status) + QLatin1Char(' ') + response.text();
+        } catch (const std::exception &e) {
+            failure = QString::fromUtf8(e.what());
+        }
+        if (!failure.isEmpty()) {
+            qCDebug(lcApp).noquote() << "Rename API exception: " + failure;
+            context->notifier().toast(QStringLiteral("Could not rename: ") + failure, true);
+            co_return;
+        }
+    }
+    co_await context->localStore().rename(token, trimmed);
+    if (!self)
+        co_return;
+    m_item.setTitle(trimmed);
+    m_title = trimmed;
+    emit titleChanged();
+    emit renamed(trimmed);
+    context->notifier().toast(QStringLiteral("Name updated"));
+}
+
+QCoro::Task<> TranscriptViewPageController::_aiRename()
+{
+    QPointer<TranscriptViewPageController> self(this);
+    const auto context = m_context;
+    const QString sub = signedInUser().sub;
+    const QString text = m_text;
+    try {
+        const QString title = co_await ::suggestTitle(context, sub, text);
+        if (self)
+            emit titleSuggested(title);
+    } catch (const std::exception &e) {
+        context->notifier().toast(
+            QStringLiteral("Could not make a title: ") + QString::fromUtf8(e.what()), true);
+        if (self)
+            emit titleSuggestionFailed();
+    }
+}
+
+std::optional<QString> TranscriptViewPageController::deleteToken() const
+{
+    if (!m_item.remoteRecord)
+        return std::nullopt;
+    const QJsonValue live = m_item.remoteRecord->value(QLatin1String("liveTokenID"));
+    if (live.isString() && !live.toString().isEmpty())
+        return live.toString();
+    return m_item.recordID();
+}
+
+QCoro::Task<> TranscriptViewPageController::_deleteTranscript()
+{
+    QPointer<TranscriptViewPageController> self(this);
+    const auto context = m_context;
+    const QString sub = signedInUser().sub;
+    const std::optional<QString> failure =
+        co_await removeTranscript(context, sub, m_item, deleteToken());
+    if (failure) {
+        context->notifier().toast(QStringLiteral("Could not delete the transcription: ") + *failure,
+                                  true);
+        co_return;
+    }
+    context->notifier().toast(QStringLiteral("Transcript deleted"));
+    if (self)
+        emit deleted();
+}
+
+QCoro::Task<> TranscriptViewPageController::_refreshTranscript()
+{
+    const std::optional<QString> recordID = m_item.recordID();
+    if (!recordID)
+        co_return;
+    QPointer<TranscriptViewPageController> self(this);
+    const auto context = m_context;
+    const QString sub = signedInUser().sub;
+    try {
+        const BackendResponse response = co_await context->api().loadTranscript(sub, *recordID);
+        const QJsonValue record = response.isExactly200()
+                                      ? response.jsonObject().value(QLatin1String("res"))
+                                      : QJsonValue();
+        if (!self || !record.isObject())
+            co_return;
+        const QJsonObject transcription =
+            transcript_view::transcriptionOf(record.toObject(), m_item.id);
+        if (transcription.isEmpty())
+            co_return;
+        QJsonObject refreshed = record.toObject();
+        refreshed.insert(QStringLiteral("transcriptions"), QJsonArray{transcription});
+        m_item.remoteRecord = refreshed;
+        m_originalText = transcription.value(QLatin1String("plainText")).toString();
+        emit recordChanged();
+        setText(m_originalText);
+        context->notifier().toast(QStringLiteral("Transcript refreshed"));
+    } catch (const std::exception &e) {
+        qCWarning(lcApp) << "⚠️ Could not check the transcript:" << e.what();
+    }
+}

@@ -1,8 +1,8 @@
 // The library as a user meets it, in the real App in a real window against the local server with
 // real recognition: a recording made on the dashboard is found under "Transcripts" by a spoken
 // word, filed in a new folder and found there through the breadcrumb bar; a spoken WAV file is
-// uploaded through "Upload Audio", opens, and shows its text once the server has recognised it;
-// the recording is deleted here and at the backend.
+// uploaded through "Upload Audio", opens, shows its text once the server has recognised it, and
+// an AI tool rewrites it until "Reset"; the recording is deleted here and at the backend.
 #include "app_in_window.h"
 #include "local_transcription_store.h"
 #include "notifier.h"
@@ -50,7 +50,15 @@ private slots:
         app.click(app.named("mainButton"));
         QTRY_VERIFY_WITH_TIMEOUT(recordings.transcript().contains("morning"), 20000);
         app.click(app.named("mainButton"));
-        QTRY_VERIFY_WITH_TIMEOUT(!m_fixture.requests("/api/audio/upload").isEmpty(), 15000);
+        // The backend's copy, with the last words too (the upload publishes it again).
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_fixture.server()
+                .db()
+                .one("SELECT plain_text FROM transcripts WHERE live_token_id IS NOT NULL")
+                .value("plain_text")
+                .toString()
+                .contains("morning"),
+            15000);
 
         // Here and at the backend, one row.
         app.openPage("Transcripts");
@@ -118,6 +126,13 @@ private slots:
             app.click(check); // still "Processing" when it opened
         QTRY_VERIFY(app.named("transcriptText"));
         QTRY_VERIFY(app.named("transcriptText")->property("text").toString().contains("speech"));
+        const QString recognised = app.named("transcriptText")->property("text").toString();
+        // A tool's result in place of the text, and "Reset" back to it.
+        app.click(app.showing("Bullet Points"));
+        QTRY_VERIFY(app.named("transcriptText")->property("text").toString().startsWith("• "));
+        QTRY_VERIFY(!app.named("aiBusyVeil"));
+        app.click(app.named("resetButton"));
+        QTRY_COMPARE(app.named("transcriptText")->property("text").toString(), recognised);
         app.click(app.named("backToListButton"));
         QTRY_COMPARE(rowCount(app), 1);
 

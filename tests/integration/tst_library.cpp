@@ -522,6 +522,50 @@ private slots:
         QVERIFY(view.details().endsWith("2 words"));
     }
 
+    // AI tools on the text shown: a result replaces it until "Reset"; presses while busy are
+    // ignored; refusals say so and change nothing; an answer after "Reset" is dropped.
+    void viewAiTools()
+    {
+        signedIn();
+        cloudRecord("the meeting moved to thursday", "2024-03-01T10:00:00Z", "live-1");
+        TranscriptsListController library(m_context);
+        QTRY_VERIFY(!library.isLoading());
+        await(library.openRow(0));
+        TranscriptViewPageController view(m_context);
+        view.openFrom(&library);
+        QCOMPARE(view.toolButtons().size(), 6);
+        const AiTool fixGrammar = library.aiTools()[0];
+
+        auto run = view._runAiTool(fixGrammar);
+        view.runTool(1); // busy: ignored
+        await(std::move(run));
+        QCOMPARE(m_fixture.requests("/api/gpt/v2/edit").size(), 1);
+        QCOMPARE(view.text(), QStringLiteral("The meeting moved to thursday."));
+        QCOMPARE(m_toasts.last(), QStringLiteral("Fix Grammar applied"));
+        const QJsonObject sent = QJsonDocument::fromJson(m_fixture.requests("/api/gpt/v2/edit")
+                                                             .last()
+                                                             .toObject()
+                                                             .value("body")
+                                                             .toString()
+                                                             .toUtf8())
+                                     .object();
+        QCOMPARE(sent.value("token").toString(), QStringLiteral("live-1"));
+        QCOMPARE(sent.value("promptID").toString(), fixGrammar.aiToolID);
+
+        m_fixture.fault({{"path", "/api/gpt/v2/edit"}, {"status", 201}, {"body", "{}"}});
+        await(view._runAiTool(fixGrammar));
+        QCOMPARE(m_errors, QStringList{"AI error: {}"});
+        QCOMPARE(view.text(), QStringLiteral("The meeting moved to thursday."));
+
+        m_fixture.fault({{"path", "/api/gpt/v2/edit"}, {"delayMs", 400}});
+        auto late = view._runAiTool(fixGrammar);
+        view.reset();
+        await(std::move(late));
+        m_fixture.fault({{"path", "/api/gpt/v2/edit"}, {"clear", true}});
+        QCOMPARE(view.text(), QStringLiteral("the meeting moved to thursday"));
+        QVERIFY(!view.aiBusy());
+    }
+
     void viewSharingBlankText()
     {
         signedIn();

@@ -20,6 +20,7 @@
 #include "scripted_file_chooser.h"
 #include "session.h"
 #include "speech/speech_server.h"
+#include "transcript_view_page_controller.h"
 #include "transcripts_list_controller.h"
 #include "url_opener.h"
 #include "window_manager.h"
@@ -230,6 +231,17 @@ void libraryScreens(localserver::LocalServer &server, const QString &sub, AppRun
     library->openRow(0);
     waitFor([&] { return findItem(app.window(), "transcriptText") != nullptr; }, "the view");
     app.shoot(out + "/transcript-view-" + theme + ".png");
+    // "Bullet Points" at work, then its result.
+    auto *view = findObject<TranscriptViewPageController>(app.window().contentItem());
+    const std::string runPath = "/api/gpt/v2/edit";
+    localserver::LocalServer::Fault slowRun;
+    slowRun.delayMs = 2500;
+    server.setFault(runPath, slowRun);
+    view->runTool(2);
+    app.shoot(out + "/transcript-view-ai-running-" + theme + ".png");
+    waitFor([&] { return !view->aiBusy(); }, "the tool's answer");
+    server.clearFault(runPath);
+    app.shoot(out + "/transcript-view-ai-result-" + theme + ".png");
     library->closeOpened();
     library->setSearchQuery({});
 

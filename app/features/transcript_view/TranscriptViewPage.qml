@@ -168,6 +168,47 @@ Item {
                     }
                 }
             }
+
+            Rectangle {
+                // A tool at work: the text waits under a veil.
+                objectName: "aiBusyVeil"
+                anchors.fill: parent
+                radius: parent.radius
+                visible: view.aiBusy
+                color: Qt.rgba(Theme.card.r, Theme.card.g, Theme.card.b, 0.85)
+                BusyIndicator {
+                    anchors.centerIn: parent
+                    running: parent.visible
+                    Material.accent: Theme.recordBlue
+                }
+            }
+        }
+
+        Flickable {
+            objectName: "aiToolsRow"
+            Layout.fillWidth: true
+            Layout.preferredHeight: toolRow.implicitHeight
+            visible: view.toolButtons.length > 0
+            contentWidth: toolRow.implicitWidth
+            flickableDirection: Flickable.HorizontalFlick
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+            Row {
+                id: toolRow
+                spacing: 8
+                Repeater {
+                    model: view.toolButtons
+                    delegate: ActionButton {
+                        required property var modelData
+                        required property int index
+                        text: modelData.label
+                        iconName: modelData.icon
+                        outlined: true
+                        enabled: !view.aiBusy
+                        onClicked: view.runTool(index)
+                    }
+                }
+            }
         }
 
         RowLayout {

@@ -108,7 +108,81 @@ QCoro::Task<> TranscriptViewPageController::_loadFontSize()
 
 void TranscriptViewPageController::reset()
 {
+    ++m_textGeneration;
     setText(m_originalText);
+}
+
+QVariantList TranscriptViewPageController::toolButtons() const
+{
+    QVariantList buttons;
+    if (!hasRemote())
+        return buttons;
+    for (const AiTool &tool : m_tools)
+        buttons << QVariantMap{{"label", tool.label}, {"icon", ai_tools::iconFor(tool.icon)}};
+    return buttons;
+}
+
+void TranscriptViewPageController::setAiBusy(bool busy)
+{
+    m_aiBusy = busy;
+    emit aiBusyChanged();
+}
+
+void TranscriptViewPageController::runTool(int index)
+{
+    if (index >= 0 && index < m_tools.size())
+        _runAiTool(m_tools[index]);
+}
+
+QString TranscriptViewPageController::toolToken() const
+{
+    if (m_item.id != QLatin1String("remote_null"))
+        return m_item.id;
+    const QJsonArray transcriptions =
+        m_item.remoteRecord->value(QLatin1String("transcriptions")).toArray();
+    return transcriptions.isEmpty()
+               ? QString()
+               : transcriptions.first().toObject().value(QLatin1String("sonioxID")).toString();
+}
+
+QCoro::Task<> TranscriptViewPageController::_runAiTool(AiTool tool)
+{
+    if (!hasRemote() || m_aiBusy)
+        co_return;
+    QPointer<TranscriptViewPageController> self(this);
+    const auto context = m_context;
+    const quint64 generation = ++m_textGeneration;
+    const QString token = toolToken();
+    const QString text = m_text;
+    setAiBusy(true);
+    QString result;
+    QString failure;
+    try {
+        const BackendResponse response =
+            co_await context->api().runAiTool(token, tool.type, text, tool.aiToolID);
+        const QJsonValue done = response.isExactly200()
+                                    ? response.jsonObject().value(QLatin1String("doneText"))
+                                    : QJsonValue();
+        if (!response.isExactly200())
+            failure = QStringLiteral("AI error: ") + response.text();
+        else if (!done.isString())
+            failure = QStringLiteral("AI exception: the answer has no edited text");
+        else
+            result = done.toString();
+    } catch (const std::exception &e) {
+        failure = QStringLiteral("AI exception: ") + QString::fromUtf8(e.what());
+    }
+    if (!self)
+        co_return; // the view closed meanwhile
+    setAiBusy(false);
+    if (generation != m_textGeneration)
+        co_return; // "Reset" came first: the answer is for a text no longer shown
+    if (!failure.isEmpty()) {
+        context->notifier().toast(failure, true);
+        co_return;
+    }
+    setText(result);
+    context->notifier().toast(tool.label + QStringLiteral(" applied"));
 }
 
 void TranscriptViewPageController::copyText()

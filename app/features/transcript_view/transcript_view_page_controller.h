@@ -7,6 +7,7 @@
 #include "vellora_app_export.h"
 
 #include <QObject>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -31,6 +32,9 @@ class VELLORA_APP_EXPORT TranscriptViewPageController : public ContextController
     Q_PROPERTY(bool hasRemote READ hasRemote NOTIFY recordChanged)
     Q_PROPERTY(double fontSize READ fontSize NOTIFY fontSizeChanged)
     Q_PROPERTY(bool copied READ copied NOTIFY copiedChanged)
+    // The AI tools row: {label, icon} per tool, shown for a transcript with a backend record.
+    Q_PROPERTY(QVariantList toolButtons READ toolButtons NOTIFY recordChanged)
+    Q_PROPERTY(bool aiBusy READ aiBusy NOTIFY aiBusyChanged)
 public:
     static constexpr double kDefaultFontSize = 17;
     static constexpr double kMinFontSize = 12;
@@ -55,6 +59,8 @@ public:
     bool hasRemote() const { return m_item.remoteRecord.has_value(); }
     double fontSize() const { return m_fontSize; }
     bool copied() const { return m_sharing.copied(); }
+    QVariantList toolButtons() const;
+    bool aiBusy() const { return m_aiBusy; }
 
     // Steps of 2 px between 12 and 28, stored for the next time.
     Q_INVOKABLE void changeFontSize(int steps);
@@ -69,6 +75,11 @@ public:
     // titleSuggestionFailed() after an error toast.
     Q_INVOKABLE void suggestTitle() { _aiRename(); }
     Q_INVOKABLE void deleteTranscript() { _deleteTranscript(); }
+    Q_INVOKABLE void runTool(int index);
+
+    // Runs `tool` on the text shown and shows its result. Ignored while a run is busy; an answer
+    // that comes after "Reset" or after the view closed is dropped.
+    QCoro::Task<> _runAiTool(AiTool tool);
 
     QCoro::Task<> _loadFontSize();
     QCoro::Task<> _renameTranscript(QString name);
@@ -83,6 +94,7 @@ signals:
     void recordChanged();
     void fontSizeChanged();
     void copiedChanged();
+    void aiBusyChanged();
     void titleSuggested(const QString &title);
     void titleSuggestionFailed();
     // The transcript is renamed (`name`) or gone, for the library's list.
@@ -94,6 +106,9 @@ private:
     void setText(const QString &text);
     // What the backend knows the row by for rename and delete.
     std::optional<QString> deleteToken() const;
+    // What the backend knows the transcript's recording by for a tool run.
+    QString toolToken() const;
+    void setAiBusy(bool busy);
 
     library::TranscriptListItem m_item;
     QList<AiTool> m_tools;
@@ -101,5 +116,8 @@ private:
     QString m_originalText;
     QString m_text;
     double m_fontSize = kDefaultFontSize;
+    bool m_aiBusy = false;
+    // Counts what replaces the text (a run's start, Reset), so a late answer knows it is stale.
+    quint64 m_textGeneration = 0;
     TextSharing m_sharing;
 };

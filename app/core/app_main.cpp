@@ -1,6 +1,7 @@
 #include "app_main.h"
 
 #include "app_context.h"
+#include "audio_duration.h"
 #include "audio_input.h"
 #include "clipboard.h"
 #include "engine.h"
@@ -161,6 +162,7 @@ int startApp(embedding::Engine &engine, const AppOptions &options)
         return 2;
     }
 
+    preferDependableMediaBackend();
     auto &services = engine.platformServices();
     auto settings = services.get<SettingsStore>();
     auto windows = services.get<WindowManager>();

@@ -10,6 +10,7 @@
 #include "notifier.h"
 #include "scripted_file_chooser.h"
 #include "session.h"
+#include "silent_wav.h"
 #include "transcript_view_page_controller.h"
 #include "transcripts_list_controller.h"
 
@@ -78,32 +79,13 @@ private:
         await(m_context->localStore().append(30, token, {}, text, token + ".wav"));
     }
 
-    // A silent 16 kHz mono WAV of `seconds`, named `name` in the test's folder.
+    // A silent WAV of `seconds`, named `name` in the test's folder.
     QString silentWav(const QString &name, double seconds)
     {
-        const auto samples = quint32(seconds * 16000);
-        QByteArray header;
-        const auto put = [&header](auto value) {
-            const auto little = qToLittleEndian(value);
-            header.append(reinterpret_cast<const char *>(&little), sizeof little);
-        };
-        header += "RIFF";
-        put(quint32(36 + samples * 2));
-        header += "WAVEfmt ";
-        put(quint32(16)); // format chunk: PCM, mono, 16 kHz, 16 bits
-        put(quint16(1));
-        put(quint16(1));
-        put(quint32(16000));
-        put(quint32(32000));
-        put(quint16(2));
-        put(quint16(16));
-        header += "data";
-        put(quint32(samples * 2));
-        QFile file(m_documents->filePath(name));
-        if (!file.open(QIODevice::WriteOnly) || file.write(header) != header.size() ||
-            !file.resize(header.size() + samples * 2))
-            qFatal("cannot write %s", qPrintable(file.fileName()));
-        return file.fileName();
+        const QString path = m_documents->filePath(name);
+        if (!writeSilentWav(path, seconds))
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
     }
     // A file of `bytes` that takes no room on disk.
     QString sparseFile(const QString &name, qint64 bytes)
@@ -564,6 +546,27 @@ private slots:
         m_fixture.fault({{"path", "/api/gpt/v2/edit"}, {"clear", true}});
         QCOMPARE(view.text(), QStringLiteral("the meeting moved to thursday"));
         QVERIFY(!view.aiBusy());
+    }
+
+    // The recording plays from its local WAV; seeking stays within it.
+    void viewPlayer()
+    {
+        signedIn();
+        localEntry("live-1", "Three seconds of quiet");
+        silentWav("live-1.wav", 3);
+        TranscriptsListController library(m_context);
+        QTRY_VERIFY(!library.isLoading());
+        await(library.openRow(0));
+        TranscriptViewPageController view(m_context);
+        view.openFrom(&library);
+        QVERIFY(view.hasPlayableAudio());
+        TranscriptPlayer *player = view.player();
+        QTRY_VERIFY(player->isReady());
+        QTRY_COMPARE(player->lengthText(), QStringLiteral("00:03"));
+        player->seek(1'000'000);
+        QTRY_VERIFY(player->position() <= player->length());
+        player->seek(-5);
+        QTRY_COMPARE(player->position(), 0);
     }
 
     void viewSharingBlankText()

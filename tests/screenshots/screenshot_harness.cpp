@@ -19,6 +19,7 @@
 #include "recording_manager.h"
 #include "scripted_file_chooser.h"
 #include "session.h"
+#include "silent_wav.h"
 #include "speech/speech_server.h"
 #include "transcript_view_page_controller.h"
 #include "transcripts_list_controller.h"
@@ -206,6 +207,12 @@ void libraryScreens(localserver::LocalServer &server, const QString &sub, AppRun
                          {r[0], sub, r[1].isEmpty() ? QVariant() : r[1], r[2], r[4].toInt(),
                           r[5].isEmpty() ? QVariant() : r[5], r[3]});
 
+    // The planning call's recording, at the backend.
+    if (!writeSilentWav(server.audioDir() + "/r1.wav", 1934))
+        throw std::runtime_error("could not write the planning call's audio");
+    server.db().exec("UPDATE transcripts SET audio_file = 'r1.wav', "
+                     "media_id = 'planningcallaudio0000001' WHERE record_id = 'r1'");
+
     auto *board = findObject<DashboardController>(app.window().contentItem());
     if (!board)
         throw std::runtime_error("the dashboard has no controller");
@@ -230,9 +237,11 @@ void libraryScreens(localserver::LocalServer &server, const QString &sub, AppRun
     library->setSearchQuery("weekly planning");
     library->openRow(0);
     waitFor([&] { return findItem(app.window(), "transcriptText") != nullptr; }, "the view");
+    auto *view = findObject<TranscriptViewPageController>(app.window().contentItem());
+    waitFor([&] { return view->player()->isReady(); }, "the recording to load");
+    view->player()->seek(754'000);
     app.shoot(out + "/transcript-view-" + theme + ".png");
     // "Bullet Points" at work, then its result.
-    auto *view = findObject<TranscriptViewPageController>(app.window().contentItem());
     const std::string runPath = "/api/gpt/v2/edit";
     localserver::LocalServer::Fault slowRun;
     slowRun.delayMs = 2500;

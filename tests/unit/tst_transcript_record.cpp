@@ -1,5 +1,6 @@
 // What the transcript view reads from a library row: the title rules, the processing state of a
-// cloud record, the text it starts with, and which transcription a re-check takes.
+// cloud record, the text it starts with, which transcription a re-check takes, and what plays.
+#include "transcript_player.h"
 #include "transcript_record.h"
 
 #include <QtTest>
@@ -118,6 +119,41 @@ private slots:
         QCOMPARE(transcript_view::transcriptionOf(record, "rec-1").value("sonioxID"), "s-1");
         QVERIFY(transcript_view::transcriptionOf(record, "other").isEmpty());
         QVERIFY(transcript_view::transcriptionOf(record, "").isEmpty());
+    }
+
+    // The local WAV wins (and when it is gone nothing plays); a record plays only http(s).
+    void playbackSources()
+    {
+        QTemporaryDir documents;
+        QFile wav(documents.filePath("live_1.wav"));
+        QVERIFY(wav.open(QIODevice::WriteOnly));
+        wav.close();
+        const auto withWav = [](const QString &wavPath, const QJsonValue &fileLocation) {
+            TranscriptListItem row = localRow("text");
+            row.localTranscription->wavPath = wavPath;
+            row.remoteRecord = QJsonObject{{"fileLocation", fileLocation}};
+            return row;
+        };
+        const auto cloud = [](const QJsonValue &fileLocation) {
+            return cloudRow(QJsonObject{{"fileLocation", fileLocation}});
+        };
+        const QUrl web("https://media.example.com/a.wav");
+        const QList<std::tuple<const char *, TranscriptListItem, std::optional<QUrl>>> cases{
+            {"local file", withWav("live_1.wav", web.toString()),
+             QUrl::fromLocalFile(documents.filePath("live_1.wav"))},
+            {"local file gone", withWav("live_2.wav", web.toString()), std::nullopt},
+            {"not a bare name", withWav("../live_1.wav", QJsonValue()), std::nullopt},
+            {"not a WAV", withWav("live_1.mp3", QJsonValue()), std::nullopt},
+            {"web address", cloud(web.toString()), web},
+            {"plain http", cloud("http://localhost:8080/media/x"),
+             QUrl("http://localhost:8080/media/x")},
+            {"a local path", cloud("file:///etc/passwd"), std::nullopt},
+            {"no address", cloud(QJsonValue()), std::nullopt}};
+        for (const auto &[name, row, source] : cases)
+            QVERIFY2(playbackSource(row, documents.path()) == source, name);
+        QVERIFY(!hasPlayableAudio(cloud(QJsonValue())));
+        QVERIFY(hasPlayableAudio(cloud(web.toString())));
+        QVERIFY(hasPlayableAudio(withWav("live_2.wav", QJsonValue())));
     }
 };
 

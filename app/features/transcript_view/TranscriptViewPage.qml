@@ -125,6 +125,78 @@ Item {
         }
 
         Rectangle {
+            // The recording: play or pause, where it is, and a slider to move in it.
+            objectName: "playerBar"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 64
+            visible: view.hasPlayableAudio
+            radius: 14
+            color: Theme.card
+            border.color: Theme.divider
+
+            BusyIndicator {
+                anchors.centerIn: parent
+                visible: !view.player.ready
+                running: visible
+                Material.accent: Theme.recordBlue
+            }
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 12
+                anchors.rightMargin: 18
+                spacing: 12
+                visible: view.player.ready
+                AbstractButton {
+                    objectName: "playButton"
+                    implicitWidth: 42
+                    implicitHeight: 42
+                    Accessible.name: view.player.playing ? "Pause" : "Play"
+                    onClicked: view.player.togglePlay()
+                    background: Rectangle {
+                        radius: width / 2
+                        gradient: Gradient {
+                            orientation: Gradient.Horizontal
+                            GradientStop { position: 0; color: "#0169FF" }
+                            GradientStop { position: 1; color: "#009DFF" }
+                        }
+                    }
+                    contentItem: Text {
+                        text: view.player.playing ? "pause" : "play_arrow"
+                        font.family: Theme.iconFamily
+                        font.pixelSize: 26
+                        color: "white"
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                }
+                TabularText {
+                    objectName: "playerPosition"
+                    text: view.player.positionText
+                    font.pixelSize: 13
+                    color: Theme.mutedText
+                }
+                Slider {
+                    id: seekBar
+                    objectName: "seekBar"
+                    Layout.fillWidth: true
+                    from: 0
+                    to: view.player.length
+                    Material.accent: Theme.recordBlue
+                    onMoved: view.player.seek(Math.floor(value))
+                    Binding on value {
+                        when: !seekBar.pressed
+                        value: view.player.position
+                    }
+                }
+                TabularText {
+                    text: view.player.lengthText
+                    font.pixelSize: 13
+                    color: Theme.mutedText
+                }
+            }
+        }
+
+        Rectangle {
             Layout.fillWidth: true
             Layout.fillHeight: true
             radius: 14

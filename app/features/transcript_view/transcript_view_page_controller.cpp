@@ -49,6 +49,8 @@ void TranscriptViewPageController::show(TranscriptListItem item, QList<AiTool> t
     m_title = transcript_view::displayTitle(m_item);
     m_originalText = transcript_view::initialText(m_item);
     m_text = m_originalText.trimmed();
+    if (hasPlayableAudio())
+        m_player.load(playbackSource(m_item, m_context->config().documentsDir));
     emit titleChanged();
     emit recordChanged();
     emit textChanged();

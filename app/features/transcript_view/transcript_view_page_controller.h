@@ -4,6 +4,7 @@
 #include "context_controller.h"
 #include "library_rows.h"
 #include "text_sharing.h"
+#include "transcript_player.h"
 #include "vellora_app_export.h"
 
 #include <QObject>
@@ -35,6 +36,9 @@ class VELLORA_APP_EXPORT TranscriptViewPageController : public ContextController
     // The AI tools row: {label, icon} per tool, shown for a transcript with a backend record.
     Q_PROPERTY(QVariantList toolButtons READ toolButtons NOTIFY recordChanged)
     Q_PROPERTY(bool aiBusy READ aiBusy NOTIFY aiBusyChanged)
+    // The player bar, for a transcript with audio.
+    Q_PROPERTY(bool hasPlayableAudio READ hasPlayableAudio NOTIFY recordChanged)
+    Q_PROPERTY(TranscriptPlayer *player READ player CONSTANT)
 public:
     static constexpr double kDefaultFontSize = 17;
     static constexpr double kMinFontSize = 12;
@@ -61,6 +65,8 @@ public:
     bool copied() const { return m_sharing.copied(); }
     QVariantList toolButtons() const;
     bool aiBusy() const { return m_aiBusy; }
+    bool hasPlayableAudio() const { return ::hasPlayableAudio(m_item); }
+    TranscriptPlayer *player() { return &m_player; }
 
     // Steps of 2 px between 12 and 28, stored for the next time.
     Q_INVOKABLE void changeFontSize(int steps);
@@ -120,4 +126,5 @@ private:
     // Counts what replaces the text (a run's start, Reset), so a late answer knows it is stale.
     quint64 m_textGeneration = 0;
     TextSharing m_sharing;
+    TranscriptPlayer m_player;
 };

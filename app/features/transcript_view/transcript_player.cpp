@@ -1,0 +1,113 @@
+#include "transcript_player.h"
+
+#include "audio_duration.h"
+#include "logging.h"
+
+#include <QAudioOutput>
+#include <QFileInfo>
+#include <QMediaPlayer>
+
+bool hasPlayableAudio(const library::TranscriptListItem &item)
+{
+    if (item.localTranscription)
+        return true;
+    return item.remoteRecord && !item.remoteRecord->value(QLatin1String("fileLocation")).isNull() &&
+           !item.remoteRecord->value(QLatin1String("fileLocation")).isUndefined();
+}
+
+std::optional<QUrl> playbackSource(const library::TranscriptListItem &item,
+                                   const QString &documentsDir)
+{
+    if (item.localTranscription) {
+        // The local copy wins, also when its file is gone: then nothing plays.
+        const QString name = item.localTranscription->wavPath;
+        const bool bareWav = !name.isEmpty() && QFileInfo(name).fileName() == name &&
+                             name.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive);
+        const QString path = documentsDir + QLatin1Char('/') + name;
+        if (!bareWav || !QFileInfo(path).isFile()) {
+            qCDebug(lcApp).noquote() << "❌ Audio file does not exist: " + path;
+            return std::nullopt;
+        }
+        return QUrl::fromLocalFile(path);
+    }
+    if (!item.remoteRecord)
+        return std::nullopt;
+    const QUrl url(item.remoteRecord->value(QLatin1String("fileLocation")).toString());
+    if (!url.isValid() ||
+        (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")))
+        return std::nullopt;
+    return url;
+}
+
+TranscriptPlayer::TranscriptPlayer(QObject *parent) : QObject(parent)
+{
+    preferDependableMediaBackend();
+    m_player = std::make_unique<QMediaPlayer>();
+    m_output = std::make_unique<QAudioOutput>();
+    m_player->setAudioOutput(m_output.get());
+    connect(m_player.get(), &QMediaPlayer::positionChanged, this,
+            &TranscriptPlayer::positionChanged);
+    connect(m_player.get(), &QMediaPlayer::durationChanged, this, &TranscriptPlayer::lengthChanged);
+    connect(m_player.get(), &QMediaPlayer::playbackStateChanged, this,
+            &TranscriptPlayer::playingChanged);
+    connect(m_player.get(), &QMediaPlayer::mediaStatusChanged, this,
+            [this](QMediaPlayer::MediaStatus status) {
+                const bool loaded =
+                    status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia ||
+                    status == QMediaPlayer::BufferingMedia || status == QMediaPlayer::EndOfMedia;
+                if (loaded && !m_ready) {
+                    m_ready = true;
+                    emit readyChanged();
+                }
+            });
+    connect(m_player.get(), &QMediaPlayer::errorOccurred, this,
+            [](QMediaPlayer::Error, const QString &error) {
+                qCDebug(lcApp).noquote() << "❌ Audio init failed: " + error;
+            });
+}
+
+TranscriptPlayer::~TranscriptPlayer() = default;
+
+qint64 TranscriptPlayer::position() const
+{
+    return std::clamp<qint64>(m_player->position(), 0, length());
+}
+
+qint64 TranscriptPlayer::length() const
+{
+    return std::max<qint64>(m_player->duration(), 1);
+}
+
+void TranscriptPlayer::load(const std::optional<QUrl> &source)
+{
+    if (source)
+        m_player->setSource(*source);
+}
+
+bool TranscriptPlayer::isPlaying() const
+{
+    return m_player->playbackState() == QMediaPlayer::PlayingState;
+}
+
+QString TranscriptPlayer::positionText() const
+{
+    return library::formatDuration(position() / 1000);
+}
+
+QString TranscriptPlayer::lengthText() const
+{
+    return library::formatDuration(std::max<qint64>(m_player->duration(), 0) / 1000);
+}
+
+void TranscriptPlayer::togglePlay()
+{
+    if (isPlaying())
+        m_player->pause();
+    else
+        m_player->play();
+}
+
+void TranscriptPlayer::seek(qint64 milliseconds)
+{
+    m_player->setPosition(std::clamp<qint64>(milliseconds, 0, length()));
+}

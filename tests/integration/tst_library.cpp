@@ -466,14 +466,7 @@ private slots:
         QVERIFY(!library.hasOpened() && library.items().isEmpty());
         QCOMPARE(m_toasts.last(), QStringLiteral("Transcript deleted"));
         QVERIFY(await(m_context->localStore().loadAll()).isEmpty());
-        const QJsonObject sent =
-            QJsonDocument::fromJson(m_fixture.requests("/api/transcripts/delete/v2")
-                                        .last()
-                                        .toObject()
-                                        .value("body")
-                                        .toString()
-                                        .toUtf8())
-                .object();
+        const QJsonObject sent = m_fixture.lastJsonBody("/api/transcripts/delete/v2");
         QCOMPARE(sent.value("token").toString(), QStringLiteral("live-1"));
     }
 
@@ -524,13 +517,7 @@ private slots:
         QCOMPARE(m_fixture.requests("/api/gpt/v2/edit").size(), 1);
         QCOMPARE(view.text(), QStringLiteral("The meeting moved to thursday."));
         QCOMPARE(m_toasts.last(), QStringLiteral("Fix Grammar applied"));
-        const QJsonObject sent = QJsonDocument::fromJson(m_fixture.requests("/api/gpt/v2/edit")
-                                                             .last()
-                                                             .toObject()
-                                                             .value("body")
-                                                             .toString()
-                                                             .toUtf8())
-                                     .object();
+        const QJsonObject sent = m_fixture.lastJsonBody("/api/gpt/v2/edit");
         QCOMPARE(sent.value("token").toString(), QStringLiteral("live-1"));
         QCOMPARE(sent.value("promptID").toString(), fixGrammar.aiToolID);
 

@@ -65,6 +65,16 @@ public:
         return matching;
     }
 
+    // The JSON body of the last request to `path`.
+    QJsonObject lastJsonBody(const QString &path)
+    {
+        const QJsonArray sent = requests(path);
+        return sent.isEmpty() ? QJsonObject()
+                              : QJsonDocument::fromJson(
+                                    sent.last().toObject().value("body").toString().toUtf8())
+                                    .object();
+    }
+
     void fault(const QJsonObject &fault)
     {
         QCOMPARE(send("POST", "/_control/fault", QJsonDocument(fault).toJson(), "application/json").status, 200);

@@ -1,5 +1,6 @@
 // What the transcript view reads from a library row: the title rules, the processing state of a
 // cloud record, the text it starts with, which transcription a re-check takes, and what plays.
+#include "local_transcription_store.h"
 #include "transcript_player.h"
 #include "transcript_record.h"
 
@@ -125,6 +126,7 @@ private slots:
     void playbackSources()
     {
         QTemporaryDir documents;
+        const LocalTranscriptionStore store(documents.path());
         QFile wav(documents.filePath("live_1.wav"));
         QVERIFY(wav.open(QIODevice::WriteOnly));
         wav.close();
@@ -150,7 +152,7 @@ private slots:
             {"a local path", cloud("file:///etc/passwd"), std::nullopt},
             {"no address", cloud(QJsonValue()), std::nullopt}};
         for (const auto &[name, row, source] : cases)
-            QVERIFY2(playbackSource(row, documents.path()) == source, name);
+            QVERIFY2(playbackSource(row, store) == source, name);
         QVERIFY(!hasPlayableAudio(cloud(QJsonValue())));
         QVERIFY(hasPlayableAudio(cloud(web.toString())));
         QVERIFY(hasPlayableAudio(withWav("live_2.wav", QJsonValue())));

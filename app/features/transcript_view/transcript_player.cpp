@@ -1,6 +1,7 @@
 #include "transcript_player.h"
 
 #include "audio_duration.h"
+#include "local_transcription_store.h"
 #include "logging.h"
 
 #include <QAudioOutput>
@@ -11,21 +12,22 @@ bool hasPlayableAudio(const library::TranscriptListItem &item)
 {
     if (item.localTranscription)
         return true;
-    return item.remoteRecord && !item.remoteRecord->value(QLatin1String("fileLocation")).isNull() &&
-           !item.remoteRecord->value(QLatin1String("fileLocation")).isUndefined();
+    if (!item.remoteRecord)
+        return false;
+    const QJsonValue location = item.remoteRecord->value(QLatin1String("fileLocation"));
+    return !location.isNull() && !location.isUndefined();
 }
 
 std::optional<QUrl> playbackSource(const library::TranscriptListItem &item,
-                                   const QString &documentsDir)
+                                   const LocalTranscriptionStore &store)
 {
     if (item.localTranscription) {
         // The local copy wins, also when its file is gone: then nothing plays.
-        const QString name = item.localTranscription->wavPath;
-        const bool bareWav = !name.isEmpty() && QFileInfo(name).fileName() == name &&
-                             name.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive);
-        const QString path = documentsDir + QLatin1Char('/') + name;
-        if (!bareWav || !QFileInfo(path).isFile()) {
-            qCDebug(lcApp).noquote() << "❌ Audio file does not exist: " + path;
+        const QString path = store.wavFilePath(*item.localTranscription);
+        if (!path.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive) ||
+            !QFileInfo(path).isFile()) {
+            qCDebug(lcApp).noquote()
+                << "❌ Audio file does not exist: " + item.localTranscription->wavPath;
             return std::nullopt;
         }
         return QUrl::fromLocalFile(path);

@@ -10,16 +10,17 @@
 #include <memory>
 #include <optional>
 
+class LocalTranscriptionStore;
 class QAudioOutput;
 class QMediaPlayer;
 
 // The recording behind a transcript: there is audio when the row has a local copy or its record
 // names a fileLocation.
 VELLORA_APP_EXPORT bool hasPlayableAudio(const library::TranscriptListItem &item);
-// What to play: the local WAV file (only a bare .wav name in `documentsDir`, and only when it
-// exists) wins over the record's fileLocation (only http or https). nullopt: nothing playable.
+// What to play: the local WAV file (as `store` finds it, only a .wav that exists) wins over the
+// record's fileLocation (only http or https). nullopt: nothing playable.
 VELLORA_APP_EXPORT std::optional<QUrl> playbackSource(const library::TranscriptListItem &item,
-                                                      const QString &documentsDir);
+                                                      const LocalTranscriptionStore &store);
 
 // The transcript view's player: one source, play/pause, the position and length, seeking.
 class VELLORA_APP_EXPORT TranscriptPlayer : public QObject

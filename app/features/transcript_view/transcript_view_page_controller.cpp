@@ -50,7 +50,7 @@ void TranscriptViewPageController::show(TranscriptListItem item, QList<AiTool> t
     m_originalText = transcript_view::initialText(m_item);
     m_text = m_originalText.trimmed();
     if (hasPlayableAudio())
-        m_player.load(playbackSource(m_item, m_context->config().documentsDir));
+        m_player.load(playbackSource(m_item, m_context->localStore()));
     emit titleChanged();
     emit recordChanged();
     emit textChanged();

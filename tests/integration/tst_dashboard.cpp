@@ -1,6 +1,7 @@
 // The dashboard's rules without rendering, against the local server (scripted speech): stored
 // preferences, the App's recording state machine, the transcribe page, the shortcut, what is
 // saved, and what signing out or an expired sign-in does to a recording in flight.
+#include "ai_editing.h"
 #include "app_context.h"
 #include "app_error.h"
 #include "await.h"
@@ -359,6 +360,116 @@ private slots:
         QVERIFY2(m_toasts.last().startsWith("Could not save the transcript: "),
                  qPrintable(m_toasts.last()));
         QVERIFY(!QFile::exists(chooser->answer));
+    }
+
+    // AI mode: the first run works on the live transcript, the next on the result as edited;
+    // "Back" returns to the transcript. Tools come in `position` order.
+    void aiModeChainsRuns()
+    {
+        signedIn();
+        TranscribePageController page(m_context);
+        AiEditing &ai = *page.ai();
+        QTRY_COMPARE(ai.tools().size(), 6);
+        m_fixture.server().db().exec(
+            "UPDATE ai_tools SET position = 10 - position WHERE user_id = ?", {m_user.sub});
+        await(ai._loadAiTools());
+        QCOMPARE(ai.tools().first().toMap().value("label"), QVariant("To-do List"));
+        QCOMPARE(ai.tools().last().toMap().value("label"), QVariant("Fix Grammar"));
+        const int fixGrammar = 5;
+        const int translateToSpanish = 2;
+
+        ai.runTool(fixGrammar);
+        QCOMPARE(m_toasts.last(), QStringLiteral("Nothing to process yet."));
+        QVERIFY(!ai.aiMode());
+
+        speak("the meeting moved to thursday");
+        await(recordings().start());
+        QTRY_COMPARE(recordings().transcript(), QStringLiteral("the meeting moved to thursday"));
+        const QString key = *recordings().service().sessionKey();
+        await(recordings().stop());
+
+        ai.runTool(fixGrammar);
+        QVERIFY(ai.aiMode() && ai.aiBusy());
+        QCOMPARE(ai.aiBusyLabel(), QStringLiteral("Fixing grammar..."));
+        ai.runTool(translateToSpanish); // busy: ignored
+        QTRY_VERIFY(!ai.aiBusy());
+        QCOMPARE(m_fixture.requests("/api/gpt/v2/edit").size(), 1);
+        QCOMPARE(m_fixture.lastJsonBody("/api/gpt/v2/edit").value("token").toString(), key);
+        QCOMPARE(ai.aiText(), QStringLiteral("The meeting moved to thursday."));
+        QCOMPARE(page.shareText(), ai.aiText());
+
+        ai.setAiText("The meeting moved to friday.");
+        ai.runTool(translateToSpanish);
+        QCOMPARE(ai.aiBusyLabel(), QStringLiteral("Translating..."));
+        QTRY_VERIFY(!ai.aiBusy());
+        QCOMPARE(m_fixture.lastJsonBody("/api/gpt/v2/edit").value("text").toString(),
+                 QStringLiteral("The meeting moved to friday."));
+        QVERIFY2(ai.aiText().contains("reunión") && ai.aiText().contains("friday"),
+                 qPrintable(ai.aiText()));
+
+        ai.back();
+        QVERIFY(!ai.aiMode());
+        QCOMPARE(ai.aiText(), QString());
+        QCOMPARE(page.shareText(), recordings().transcript());
+        ai.runTool(fixGrammar);
+        QTRY_VERIFY(!ai.aiBusy());
+        QCOMPARE(m_fixture.lastJsonBody("/api/gpt/v2/edit").value("text").toString(),
+                 QStringLiteral("the meeting moved to thursday"));
+
+        recordings().clear();
+        QVERIFY(!ai.aiMode());
+        QCOMPARE(ai.aiText(), QString());
+    }
+
+    // A refusal keeps the mode and the result; any 2xx is a result, even without one; an answer
+    // that arrives after "Back" is dropped.
+    void aiModeFailuresAndLateAnswers()
+    {
+        signedIn();
+        TranscribePageController page(m_context);
+        AiEditing &ai = *page.ai();
+        QTRY_COMPARE(ai.tools().size(), 6);
+        speak("first draft");
+        await(recordings().start());
+        QTRY_COMPARE(recordings().transcript(), QStringLiteral("first draft"));
+        await(recordings().stop());
+
+        await(ai._sendManipulation(1, "no-such-tool"));
+        QCOMPARE(m_toasts.last(),
+                 QStringLiteral(
+                     R"(AI request failed: Exception: Server 404: {"error":"no such tool"})"));
+        QVERIFY(ai.aiMode() && !ai.aiBusy());
+        QCOMPARE(ai.aiText(), QString());
+
+        ai.runTool(0);
+        QTRY_VERIFY(!ai.aiBusy());
+        const QString result = ai.aiText();
+        QVERIFY(!result.isEmpty());
+        m_fixture.fault({{"path", "/api/gpt/v2/edit"}, {"status", 500}, {"body", "%1 down"}});
+        ai.runTool(0);
+        QTRY_VERIFY(!ai.aiBusy());
+        QCOMPARE(m_toasts.last(),
+                 QStringLiteral("AI request failed: Exception: Server 500: %1 down"));
+        QCOMPARE(ai.aiText(), result);
+
+        m_fixture.fault({{"path", "/api/gpt/v2/edit"}, {"status", 201}, {"body", "{}"}});
+        ai.runTool(0);
+        QTRY_VERIFY(!ai.aiBusy());
+        QCOMPARE(ai.aiText(), QString());
+        ai.runTool(0); // an empty result leaves nothing to work on
+        QCOMPARE(m_toasts.last(), QStringLiteral("Nothing to process yet."));
+
+        ai.back();
+        m_fixture.fault({{"path", "/api/gpt/v2/edit"}, {"delayMs", 400}});
+        const int toasts = m_toasts.size();
+        auto late = ai._sendManipulation(1, "no-such-tool");
+        ai.back();
+        await(std::move(late));
+        QCOMPARE(m_toasts.mid(toasts).join("|"),
+                 QString()); // dropped: no error, and the mode stays left
+        m_fixture.fault({{"path", "/api/gpt/v2/edit"}, {"clear", true}});
+        QVERIFY(!ai.aiMode() && !ai.aiBusy());
+        QCOMPARE(ai.aiText(), QString());
     }
 
     void shortcut()

@@ -21,6 +21,7 @@
 #include "session.h"
 #include "silent_wav.h"
 #include "speech/speech_server.h"
+#include "transcribe_page_controller.h"
 #include "transcript_view_page_controller.h"
 #include "transcripts_list_controller.h"
 #include "url_opener.h"
@@ -37,6 +38,7 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUuid>
 
 #include <cmath>
 #include <cstdio>
@@ -63,13 +65,21 @@ void waitFor(const std::function<bool()> &condition, const char *what, int timeo
     }
 }
 
+// A visible item named `objectName` in the visual tree under `item` (a Repeater's items are
+// children of the Repeater's parent there, not in the object tree).
+QQuickItem *findItemUnder(QQuickItem *item, const QString &objectName)
+{
+    if (item->objectName() == objectName && item->isVisible())
+        return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = findItemUnder(child, objectName))
+            return found;
+    return nullptr;
+}
+
 QQuickItem *findItem(QQuickWindow &window, const char *objectName)
 {
-    for (QQuickItem *root : window.contentItem()->childItems())
-        if (auto *found = root->findChild<QQuickItem *>(QString::fromLatin1(objectName)))
-            if (found->isVisible())
-                return found;
-    return nullptr;
+    return findItemUnder(window.contentItem(), QString::fromLatin1(objectName));
 }
 
 // A QML object of type T anywhere in the item tree under `item`.
@@ -85,6 +95,8 @@ template <typename T> T *findObject(QQuickItem *item)
 
 void click(QQuickWindow &window, QQuickItem *item)
 {
+    if (!item)
+        throw std::runtime_error("nothing to click");
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
 }
@@ -295,6 +307,21 @@ void dashboardScreens(localserver::LocalServer &server, const QString &out, cons
     waitFor([&] { return findItem(app.window(), "mainButton") != nullptr; }, "the dashboard");
     app.shoot(out + "/dashboard-" + theme + ".png");
 
+    // Three tools of the user's own besides the six everyone has: more than the row holds.
+    AiEditing &ai = *findObject<TranscribePageController>(app.window().contentItem())->ai();
+    waitFor([&] { return ai.tools().size() == 6; }, "the AI tools");
+    const QList<QPair<QString, QString>> ownTools{
+        {"Meeting Minutes", "edit_note"}, {"Action Items", "bolt"}, {"Polite Email", "sparkles"}};
+    int position = 6;
+    for (const auto &[label, icon] : ownTools)
+        server.db().exec(
+            "INSERT INTO ai_tools (ai_tool_id, user_id, label, type, icon, is_default, "
+            "position, prompt, target_language) VALUES (?, ?, ?, 6, ?, 0, ?, ?, '')",
+            {QUuid::createUuid().toString(QUuid::WithoutBraces), sub, label, icon, position++,
+             label});
+    ai.reload();
+    waitFor([&] { return ai.tools().size() == 9; }, "the user's own AI tools");
+
     // A slow network: the recording's key takes a while, and the main button says so.
     const std::string keyPath = "/api/auth/desktop-key";
     localserver::LocalServer::Fault slowKey;
@@ -327,6 +354,32 @@ void dashboardScreens(localserver::LocalServer &server, const QString &out, cons
     click(app.window(), findItem(app.window(), "languageButton"));
     app.shoot(out + "/dashboard-languages-" + theme + ".png");
     QTest::keyClick(&app.window(), Qt::Key_Escape);
+
+    // AI mode: a tool at work (slowed down so its label can be seen), its result to edit, and
+    // the tools that did not fit.
+    const auto shown = [&](const char *name) {
+        QQuickItem *item = findItem(app.window(), name);
+        return item && item->isVisible();
+    };
+    QTest::qWait(400); // the language chooser finishes closing
+    const std::string editPath = "/api/gpt/v2/edit";
+    localserver::LocalServer::Fault slowEdit;
+    slowEdit.delayMs = 2500;
+    server.setFault(editPath, slowEdit);
+    click(app.window(), findItem(app.window(), "aiTool_Fix Grammar"));
+    waitFor([&] { return shown("aiBusyLabel"); }, "the AI tool at work");
+    QTest::mouseMove(&app.window(), QPoint(1270, 790)); // no tooltip over the shot
+    app.shoot(out + "/dashboard-ai-running-" + theme + ".png");
+    server.clearFault(editPath);
+    waitFor([&] { return shown("aiText"); }, "the AI result");
+    app.shoot(out + "/dashboard-ai-editing-" + theme + ".png");
+    click(app.window(), findItem(app.window(), "moreAiToolsButton"));
+    waitFor([&] { return shown("moreAiToolsList"); }, "the other AI tools");
+    QTest::qWait(400);
+    app.shoot(out + "/dashboard-ai-more-" + theme + ".png");
+    QTest::keyClick(&app.window(), Qt::Key_Escape);
+    QTest::qWait(400);
+    click(app.window(), findItem(app.window(), "aiBackButton"));
 
     // The account side: a vocabulary kept at the server, the plan with some of it used.
     server.db().exec("INSERT INTO contexts (sub, context) VALUES (?, ?)",

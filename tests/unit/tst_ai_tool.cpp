@@ -1,5 +1,6 @@
 // The AI tool catalogue: reading tools (a catalogue is taken whole or not at all), the progress
 // label by tool type and the icon by name.
+#include "ai_editing.h"
 #include "ai_tool.h"
 #include "app_error.h"
 
@@ -89,8 +90,8 @@ private slots:
 
     void notACatalogue()
     {
-        for (const QByteArray answer : {QByteArray("{}"), QByteArray("[]"), QByteArray("<html>"),
-                                        QByteArray(R"({"aiTools":[1]})")})
+        for (const QByteArray &answer : {QByteArray("{}"), QByteArray("[]"), QByteArray("<html>"),
+                                         QByteArray(R"({"aiTools":[1]})")})
             QVERIFY_THROWS_EXCEPTION(AppError, ai_tools::parseCatalogue(answer));
         QVERIFY(ai_tools::parseCatalogue(R"({"aiTools":[]})").isEmpty());
     }
@@ -112,6 +113,29 @@ private slots:
             {"lightbulb", "lightbulb"},   {"", "extension"},         {"rocket", "extension"}};
         for (const auto &[name, icon] : cases)
             QCOMPARE(ai_tools::iconFor(name), icon);
+    }
+
+    // The dashboard's row: as many 118-wide buttons as fit after the 78-wide label, at least
+    // one, with room kept for a 110-wide "More" when some tools are left over.
+    void fittingButtons_data()
+    {
+        QTest::addColumn<qreal>("rowWidth");
+        QTest::addColumn<int>("tools");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("5 tools in 600: 4 would leave no room for More") << 600.0 << 5 << 3;
+        QTest::newRow("3 tools in 600 all fit") << 600.0 << 3 << 3;
+        QTest::newRow("4 tools in 600 fit without More") << 600.0 << 4 << 4;
+        QTest::newRow("50 wide still shows one") << 50.0 << 5 << 1;
+        QTest::newRow("one tool, no room") << 0.0 << 1 << 1;
+        QTest::newRow("no tools") << 900.0 << 0 << 0;
+        QTest::newRow("wide row, every tool") << 2000.0 << 6 << 6;
+    }
+    void fittingButtons()
+    {
+        QFETCH(qreal, rowWidth);
+        QFETCH(int, tools);
+        QFETCH(int, shown);
+        QCOMPARE(AiEditing::fittingButtonCount(rowWidth, tools), shown);
     }
 };
 

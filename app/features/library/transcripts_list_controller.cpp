@@ -1,5 +1,6 @@
 #include "transcripts_list_controller.h"
 
+#include "ai_catalogue.h"
 #include "ai_title.h"
 #include "app_context.h"
 #include "app_error.h"
@@ -271,27 +272,13 @@ QCoro::Task<std::optional<QList<FolderModel>>> TranscriptsListController::_loadF
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<QList<AiTool>>> TranscriptsListController::_loadAiTools()
-{
-    const auto context = m_context;
-    try {
-        const BackendResponse response = co_await context->api().loadAiTools(signedInUser().sub);
-        if (response.isExactly200())
-            co_return ai_tools::parseCatalogue(response.body);
-        qCWarning(lcApp).noquote() << "⚠️ The AI tools did not load:" << response.status;
-    } catch (const std::exception &e) {
-        qCWarning(lcApp) << "⚠️ Could not load the AI tools:" << e.what();
-    }
-    co_return std::nullopt;
-}
-
 QCoro::Task<> TranscriptsListController::_loadEverything()
 {
     QPointer<TranscriptsListController> self(this);
     const quint64 generation = ++m_loadGeneration;
     setLoading(true);
     // The four loads run side by side; each one's failure costs only its own part.
-    auto toolLoad = _loadAiTools();
+    auto toolLoad = ai_tools::loadCatalogue(m_context, signedInUser().sub);
     auto folderLoad = _loadFolders();
     auto localLoad = _loadLocal();
     auto remoteLoad = _loadRemote();

@@ -148,7 +148,6 @@ private:
     QCoro::Task<QList<library::TranscriptListItem>> _loadRemote();
     QCoro::Task<QList<library::TranscriptListItem>> _loadLocal();
     QCoro::Task<std::optional<QList<library::FolderModel>>> _loadFolders();
-    QCoro::Task<std::optional<QList<AiTool>>> _loadAiTools();
 
     bool m_loading = true;
     quint64 m_loadGeneration = 0;

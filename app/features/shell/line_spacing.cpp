@@ -1,5 +1,6 @@
 #include "line_spacing.h"
 
+#include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -35,8 +36,19 @@ void LineSpacing::apply()
     m_applying = true;
     QTextBlockFormat format;
     format.setLineHeight(m_lineHeight, QTextBlockFormat::FixedHeight);
-    QTextCursor cursor(m_document->textDocument());
-    cursor.select(QTextCursor::Document);
-    cursor.mergeBlockFormat(format);
+    // Only blocks without the height are touched: a paragraph typed into an edited text takes
+    // its neighbour's format, so typing costs nothing here and leaves no step in the undo stack.
+    QTextDocument *document = m_document->textDocument();
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const QTextBlockFormat current = block.blockFormat();
+        if (current.lineHeightType() == QTextBlockFormat::FixedHeight &&
+            qFuzzyCompare(current.lineHeight(), m_lineHeight))
+            continue;
+        cursor.setPosition(block.position());
+        cursor.mergeBlockFormat(format);
+    }
+    cursor.endEditBlock();
     m_applying = false;
 }

@@ -18,14 +18,28 @@ Item {
             Layout.fillWidth: true
             Layout.minimumHeight: 48 // the same with or without the share buttons
             Text {
+                objectName: "pageTitle"
                 Layout.fillWidth: true
-                text: "Real-time Transcription"
+                text: page.ai.aiMode ? "AI Editing" : "Real-time Transcription"
                 font.pixelSize: 24
                 font.weight: Font.DemiBold
                 color: Theme.text
             }
+            Button {
+                objectName: "aiBackButton"
+                visible: page.ai.aiMode
+                text: "Back"
+                flat: true
+                font.capitalization: Font.MixedCase
+                onClicked: page.ai.back()
+                contentItem: RowLayout {
+                    spacing: 6
+                    Text { text: "arrow_back"; font.family: Theme.iconFamily; font.pixelSize: 20; color: Theme.text }
+                    Text { text: "Back"; font.pixelSize: 14; font.weight: Font.DemiBold; color: Theme.text }
+                }
+            }
             Repeater {
-                model: RecordingManager.hasTranscript ? [
+                model: page.ai.hasActiveText ? [
                     { tip: "Copy", icon: page.copied ? "check" : "content_copy", action: page._copyToClipboard },
                     { tip: "Email", icon: "mail_outline", action: page._emailTranscript },
                     { tip: "Save to file", icon: "download", action: page.saveToFile }
@@ -78,11 +92,50 @@ Item {
                 fontSize: page.fontSize
                 speakerMarkers: page.speakerMarkers
                 languageMarkers: page.languageMarkers
-                visible: RecordingManager.showsTranscript
+                visible: RecordingManager.showsTranscript && !page.ai.aiMode
+            }
+            ColumnLayout {
+                // A tool at work in AI mode: what it is doing.
+                anchors.centerIn: parent
+                visible: page.ai.aiMode && page.ai.aiBusy
+                spacing: 14
+                BusyIndicator {
+                    Layout.alignment: Qt.AlignHCenter
+                    running: parent.visible
+                    Material.accent: Theme.recordBlue
+                }
+                Text {
+                    objectName: "aiBusyLabel"
+                    Layout.alignment: Qt.AlignHCenter
+                    text: page.ai.aiBusyLabel
+                    font.pixelSize: 15
+                    color: Theme.mutedText
+                }
+            }
+            ScrollView {
+                anchors.fill: parent
+                anchors.margins: 20
+                visible: page.ai.aiMode && !page.ai.aiBusy
+                TextArea {
+                    id: aiTextArea
+                    objectName: "aiText"
+                    wrapMode: TextArea.Wrap
+                    selectByMouse: true
+                    text: page.ai.aiText
+                    onTextChanged: page.ai.aiText = text
+                    font.pixelSize: page.fontSize
+                    color: Theme.text
+                    background: null
+                    padding: 0
+                    LineSpacing {
+                        document: aiTextArea.textDocument
+                        lineHeight: page.fontSize * 1.4
+                    }
+                }
             }
             ColumnLayout {
                 anchors.centerIn: parent
-                visible: !RecordingManager.showsTranscript
+                visible: !RecordingManager.showsTranscript && !page.ai.aiMode
                 spacing: 8
                 Text {
                     Layout.alignment: Qt.AlignHCenter
@@ -104,6 +157,13 @@ Item {
                     color: Theme.mutedText
                 }
             }
+        }
+
+        AiToolsSection {
+            objectName: "aiToolsSection"
+            Layout.fillWidth: true
+            ai: page.ai
+            visible: !RecordingManager.isRecording && page.ai.hasActiveText
         }
 
         RowLayout {

@@ -22,6 +22,7 @@ TranscribePageController::TranscribePageController(std::shared_ptr<AppContext> c
 void TranscribePageController::attach()
 {
     m_sharing.setContext(m_context);
+    m_ai.setContext(m_context);
     Preferences &preferences = m_context->preferences();
     connect(&preferences, &Preferences::showSpeakerMarkersChanged, this,
             &TranscribePageController::markersChanged);
@@ -65,6 +66,8 @@ QString TranscribePageController::languageButtonText() const
 
 QString TranscribePageController::shareText() const
 {
+    if (m_ai.aiMode())
+        return m_ai.aiText();
     return filteredTranscriptForShare(m_context->recordings().transcript(), speakerMarkers(),
                                       languageMarkers());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ai_editing.h"
 #include "context_controller.h"
 #include "text_sharing.h"
 #include "vellora_app_export.h"
@@ -14,8 +15,8 @@
 class AppContext;
 
 // The transcribe page's own state and actions around the App's live recording: the display
-// markers and font size, the language hints, and taking the transcript out of the app (copy,
-// e-mail, save to a file).
+// markers and font size, the language hints, the AI mode, and taking the transcript out of the
+// app (copy, e-mail, save to a file).
 class VELLORA_APP_EXPORT TranscribePageController : public ContextController
 {
     Q_OBJECT
@@ -26,6 +27,7 @@ class VELLORA_APP_EXPORT TranscribePageController : public ContextController
     Q_PROPERTY(QStringList selectedLanguageCodes READ selectedLanguageCodes NOTIFY languagesChanged)
     Q_PROPERTY(QString languageButtonText READ languageButtonText NOTIFY languagesChanged)
     Q_PROPERTY(bool copied READ copied NOTIFY copiedChanged)
+    Q_PROPERTY(AiEditing *ai READ ai CONSTANT)
 public:
     static constexpr double kDefaultFontSize = 16;
 
@@ -39,7 +41,9 @@ public:
     QStringList selectedLanguageCodes() const;
     QString languageButtonText() const;
     bool copied() const { return m_sharing.copied(); }
-    // The transcript as shared: headers reduced to the markers that are on.
+    AiEditing *ai() { return &m_ai; }
+    // What is shared: the AI result as shown in AI mode, else the transcript with its headers
+    // reduced to the markers that are on.
     QString shareText() const;
 
     // Steps of 2 px between 10 and 32.
@@ -66,4 +70,5 @@ private:
 
     double m_fontSize = kDefaultFontSize;
     TextSharing m_sharing;
+    AiEditing m_ai{this};
 };

@@ -11,6 +11,7 @@
 #include "scripted_file_chooser.h"
 #include "session.h"
 #include "silent_wav.h"
+#include "transcript_export.h"
 #include "transcript_view_page_controller.h"
 #include "transcripts_list_controller.h"
 
@@ -74,9 +75,9 @@ private:
             {recordID, m_user.sub, name, parent});
         return recordID;
     }
-    void localEntry(const QString &token, const QString &text)
+    void localEntry(const QString &token, const QString &text, QList<TokenItem> tokens = {})
     {
-        await(m_context->localStore().append(30, token, {}, text, token + ".wav"));
+        await(m_context->localStore().append(30, token, std::move(tokens), text, token + ".wav"));
     }
 
     // A silent WAV of `seconds`, named `name` in the test's folder.
@@ -554,6 +555,56 @@ private slots:
         QTRY_VERIFY(player->position() <= player->length());
         player->seek(-5);
         QTRY_COMPARE(player->position(), 0);
+    }
+
+    // A recording with word timings: the word heard is marked, a word of the text plays from
+    // its start, and the timed formats export from the tokens.
+    void viewWordTimingsAndExport()
+    {
+        signedIn();
+        QList<TokenItem> tokens;
+        for (const auto &[text, start] : QList<QPair<QString, qint64>>{{"Budget", 0},
+                                                                       {" review", 600},
+                                                                       {" moved", 1200},
+                                                                       {" to", 1800},
+                                                                       {" Friday.", 2100}}) {
+            TokenItem token;
+            token.text = text;
+            token.startMs = start;
+            token.endMs = start + 450;
+            token.speaker = "1";
+            tokens << token;
+        }
+        localEntry("live-1", "Budget review moved to Friday.", tokens);
+        silentWav("live-1.wav", 3);
+        TranscriptsListController library(m_context);
+        QTRY_VERIFY(!library.isLoading());
+        await(library.openRow(0));
+        TranscriptViewPageController view(m_context);
+        view.openFrom(&library);
+        WordHighlight *highlight = view.highlight();
+        QVERIFY(highlight->isActive());
+        QTRY_VERIFY(view.player()->isReady());
+
+        view.playFromText(view.text().indexOf("moved") + 2);
+        QTRY_VERIFY(view.player()->position() >= 1200);
+        QTRY_COMPARE(view.text().mid(highlight->start(), highlight->end() - highlight->start()),
+                     QStringLiteral("moved"));
+        QTRY_VERIFY(highlight->start() > view.text().indexOf("moved")); // it plays on
+        view.player()->togglePlay();
+
+        QCOMPARE(view.exportFormats().size(), 5);
+        m_chooser->answer = m_documents->filePath("minutes.srt");
+        view.exportAs(int(transcript_export::ExportFormat::Srt));
+        QTRY_COMPARE(m_toasts.last(), "Saved to " + m_chooser->answer);
+        const QString suggested = m_chooser->asked.last().suggestedName; // "14 03 — Budget ..."
+        QVERIFY2(suggested.endsWith(" — Budget review moved to Friday.srt") &&
+                     !suggested.contains(':'),
+                 qPrintable(suggested));
+        QFile srt(m_chooser->answer);
+        QVERIFY(srt.open(QIODevice::ReadOnly));
+        QCOMPARE(srt.readAll(),
+                 QByteArray("1\n00:00:00,000 --> 00:00:02,550\nBudget review moved to Friday.\n"));
     }
 
     void viewSharingBlankText()

@@ -19,6 +19,8 @@ QtObject {
     readonly property color mutedText: pick("#5F6368", "#9AA0AA")
     readonly property color divider: pick("#E1E2EC", "#2A2A34")
     readonly property color selection: pick("#C5D9F8", "#2F4A78")
+    // Behind the word being heard, like a marker pen.
+    readonly property color spokenWord: pick("#FFE28A", "#6B5514")
     // Behind modal dialogs.
     readonly property color modalDim: pick(Qt.rgba(0, 0, 0, 0.32), Qt.rgba(0, 0, 0, 0.6))
 

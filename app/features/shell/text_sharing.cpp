@@ -11,6 +11,7 @@
 #include "url_opener.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QPointer>
 #include <QUrl>
 
@@ -54,21 +55,40 @@ QString TextSharing::suggestedFileName()
 
 QCoro::Task<> TextSharing::chooseFileAndSave(QString text)
 {
-    FileChooser *chooser = m_context->fileChooser();
-    if (refuseBlank(text, QStringLiteral("save")) || !chooser)
+    if (refuseBlank(text, QStringLiteral("save")))
         co_return;
-    QPointer<TextSharing> self(this);
-    const auto context = m_context;
     SaveFileRequest request;
     request.title = QStringLiteral("Save transcript");
-    request.folder = context->config().documentsDir;
     request.suggestedName = suggestedFileName();
     request.nameFilters = QStringList{QStringLiteral("Text files (*.txt)")};
     request.defaultSuffix = QStringLiteral("txt");
+    const QByteArray contents = text.toUtf8();
+    co_await chooseFileAndWrite(request, contents);
+}
+
+QCoro::Task<> TextSharing::chooseFileAndExport(QString suggestedName, QString nameFilter,
+                                               QByteArray contents)
+{
+    SaveFileRequest request;
+    request.title = QStringLiteral("Export transcript");
+    request.defaultSuffix = QFileInfo(suggestedName).suffix();
+    request.suggestedName = std::move(suggestedName);
+    request.nameFilters = QStringList{std::move(nameFilter)};
+    return chooseFileAndWrite(std::move(request), std::move(contents));
+}
+
+QCoro::Task<> TextSharing::chooseFileAndWrite(SaveFileRequest request, QByteArray contents)
+{
+    FileChooser *chooser = m_context->fileChooser();
+    if (!chooser)
+        co_return;
+    QPointer<TextSharing> self(this);
+    const auto context = m_context;
+    request.folder = context->config().documentsDir;
     try {
         const std::optional<QString> path = co_await chooser->chooseSaveFile(request);
         if (self && path)
-            saveToFile(*path, text);
+            writeFile(*path, contents);
     } catch (const AppError &e) {
         context->notifier().toast(QStringLiteral("Could not save the transcript: ") + e.message(),
                                   true);
@@ -77,10 +97,15 @@ QCoro::Task<> TextSharing::chooseFileAndSave(QString text)
 
 void TextSharing::saveToFile(const QString &path, const QString &text)
 {
+    writeFile(path, text.toUtf8());
+}
+
+void TextSharing::writeFile(const QString &path, const QByteArray &contents)
+{
     QString error;
     const auto permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                              QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    if (writeFileAtomically(path, text.toUtf8(), permissions, &error)) {
+    if (writeFileAtomically(path, contents, permissions, &error)) {
         m_context->notifier().toast(QStringLiteral("Saved to ") + path);
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "file_chooser.h"
 #include "vellora_app_export.h"
 
 #include <QObject>
@@ -29,6 +30,10 @@ public:
     // Asks where ("Save transcript" in the documents folder) and writes the text there;
     // "Nothing to save" when blank.
     QCoro::Task<> chooseFileAndSave(QString text);
+    // Asks where ("Export transcript" in the documents folder, `suggestedName` offered) and
+    // writes `contents` there.
+    QCoro::Task<> chooseFileAndExport(QString suggestedName, QString nameFilter,
+                                      QByteArray contents);
     // Writes atomically and says "Saved to <path>", or why it could not.
     void saveToFile(const QString &path, const QString &text);
     // "transcript_<milliseconds since 1970>.txt", fresh on every call.
@@ -38,6 +43,9 @@ signals:
     void copiedChanged();
 
 private:
+    QCoro::Task<> chooseFileAndWrite(SaveFileRequest request, QByteArray contents);
+    void writeFile(const QString &path, const QByteArray &contents);
+
     std::shared_ptr<AppContext> m_context;
     bool m_copied = false;
     QTimer m_copiedTimer;

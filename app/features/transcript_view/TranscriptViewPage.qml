@@ -21,6 +21,24 @@ Item {
     }
     Component.onCompleted: view.openFrom(library)
 
+    // Playback from the keyboard, while the recording is loaded and no dialog is open.
+    readonly property bool keysPlay: visible && view.player.ready && view.player.hasSound
+    Shortcut {
+        sequence: "Space"
+        enabled: page.keysPlay
+        onActivated: view.player.togglePlay()
+    }
+    Shortcut {
+        sequence: "Left"
+        enabled: page.keysPlay
+        onActivated: view.player.skip(-5000)
+    }
+    Shortcut {
+        sequence: "Right"
+        enabled: page.keysPlay
+        onActivated: view.player.skip(5000)
+    }
+
     component Chip: Rectangle {
         property alias text: label.text
         property color tone
@@ -114,6 +132,21 @@ Item {
                         text: "Rename"
                         onTriggered: renameDialog.open()
                     }
+                    Menu {
+                        id: exportMenu
+                        title: "Export"
+                        Instantiator {
+                            model: view.exportFormats
+                            delegate: MenuItem {
+                                required property var modelData
+                                objectName: "export_" + modelData.format
+                                text: modelData.label
+                                onTriggered: view.exportAs(modelData.format)
+                            }
+                            onObjectAdded: (index, item) => exportMenu.insertItem(index, item)
+                            onObjectRemoved: (index, item) => exportMenu.removeItem(item)
+                        }
+                    }
                     MenuSeparator {}
                     MenuItem {
                         text: "Delete"
@@ -151,6 +184,10 @@ Item {
                     implicitWidth: 42
                     implicitHeight: 42
                     Accessible.name: view.player.playing ? "Pause" : "Play"
+                    enabled: view.player.hasSound
+                    opacity: enabled ? 1 : 0.4
+                    ToolTip.visible: hovered && !enabled
+                    ToolTip.text: "No sound output device found"
                     onClicked: view.player.togglePlay()
                     background: Rectangle {
                         radius: width / 2
@@ -219,26 +256,15 @@ Item {
                 }
             }
 
-            ScrollView {
+            TimedTranscriptText {
                 anchors.fill: parent
                 anchors.margins: 20
                 visible: !view.isRemotePending
-                TextArea {
-                    id: body
-                    objectName: "transcriptText"
-                    readOnly: true
-                    selectByMouse: true
-                    wrapMode: TextArea.Wrap
-                    text: view.text
-                    font.pixelSize: view.fontSize
-                    color: Theme.text
-                    background: null
-                    padding: 0
-                    LineSpacing {
-                        document: body.textDocument
-                        lineHeight: view.fontSize * 1.5
-                    }
-                }
+                text: view.text
+                fontSize: view.fontSize
+                markStart: view.highlight.start
+                markEnd: view.highlight.end
+                onWordChosen: textPosition => view.playFromText(textPosition)
             }
 
             Rectangle {
@@ -253,6 +279,21 @@ Item {
                     running: parent.visible
                     Material.accent: Theme.recordBlue
                 }
+            }
+        }
+
+        RowLayout {
+            // How to find the words in the recording, where they can be found.
+            objectName: "playbackHint"
+            visible: view.highlight.active && view.hasPlayableAudio && !view.isRemotePending
+            spacing: 6
+            Text { text: "touch_app"; font.family: Theme.iconFamily; font.pixelSize: 16; color: Theme.mutedText }
+            Text {
+                Layout.fillWidth: true
+                text: "Double-click a word to play from there  ·  Space: play or pause  ·  ← →: 5 seconds back or on"
+                elide: Text.ElideRight
+                font.pixelSize: 12
+                color: Theme.mutedText
             }
         }
 

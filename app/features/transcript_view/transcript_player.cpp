@@ -4,8 +4,10 @@
 #include "local_transcription_store.h"
 #include "logging.h"
 
+#include <QAudioDevice>
 #include <QAudioOutput>
 #include <QFileInfo>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 
 bool hasPlayableAudio(const library::TranscriptListItem &item)
@@ -45,8 +47,14 @@ TranscriptPlayer::TranscriptPlayer(QObject *parent) : QObject(parent)
 {
     preferDependableMediaBackend();
     m_player = std::make_unique<QMediaPlayer>();
-    m_output = std::make_unique<QAudioOutput>();
-    m_player->setAudioOutput(m_output.get());
+    // Without any output device the FFmpeg backend's audio sink has nowhere to write and crashes
+    // the App: then nothing plays, and the bar says why.
+    if (!QMediaDevices::audioOutputs().isEmpty()) {
+        m_output = std::make_unique<QAudioOutput>();
+        m_player->setAudioOutput(m_output.get());
+    } else {
+        qCWarning(lcApp) << "⚠️ No sound output device: recordings cannot be played";
+    }
     connect(m_player.get(), &QMediaPlayer::positionChanged, this,
             &TranscriptPlayer::positionChanged);
     connect(m_player.get(), &QMediaPlayer::durationChanged, this, &TranscriptPlayer::lengthChanged);
@@ -105,7 +113,7 @@ void TranscriptPlayer::togglePlay()
 {
     if (isPlaying())
         m_player->pause();
-    else
+    else if (hasSound())
         m_player->play();
 }
 

@@ -29,6 +29,8 @@ class VELLORA_APP_EXPORT TranscriptPlayer : public QObject
     QML_ANONYMOUS
     Q_PROPERTY(bool ready READ isReady NOTIFY readyChanged)
     Q_PROPERTY(bool playing READ isPlaying NOTIFY playingChanged)
+    // Whether the machine has a sound output to play on.
+    Q_PROPERTY(bool hasSound READ hasSound CONSTANT)
     // Milliseconds; the length is at least 1, so a slider always has a range.
     Q_PROPERTY(qint64 position READ position NOTIFY positionChanged)
     Q_PROPERTY(qint64 length READ length NOTIFY lengthChanged)
@@ -44,6 +46,7 @@ public:
 
     bool isReady() const { return m_ready; }
     bool isPlaying() const;
+    bool hasSound() const { return m_output != nullptr; }
     qint64 position() const;
     qint64 length() const;
     QString positionText() const;
@@ -52,6 +55,8 @@ public:
     Q_INVOKABLE void togglePlay();
     // Moves to `milliseconds`, kept within the audio.
     Q_INVOKABLE void seek(qint64 milliseconds);
+    // Moves by `milliseconds` (back when negative), kept within the audio.
+    Q_INVOKABLE void skip(qint64 milliseconds) { seek(position() + milliseconds); }
 
 signals:
     void readyChanged();

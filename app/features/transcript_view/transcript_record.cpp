@@ -1,5 +1,7 @@
 #include "transcript_record.h"
 
+#include "app_error.h"
+
 #include <QJsonArray>
 
 using library::TranscriptListItem;
@@ -94,6 +96,21 @@ QJsonObject transcriptionOf(const QJsonObject &record, const QString &id)
     if (record.value(QLatin1String("recordID")).toString() == id && !transcriptions.isEmpty())
         return transcriptions.first().toObject();
     return {};
+}
+
+QList<TokenItem> timedTokens(const TranscriptListItem &item)
+{
+    if (item.localTranscription && !item.localTranscription->tokens.isEmpty())
+        return item.localTranscription->tokens;
+    QList<TokenItem> tokens;
+    try {
+        for (const QJsonValue &token :
+             firstTranscription(item).toObject().value(QLatin1String("tokens")).toArray())
+            tokens << TokenItem::fromJson(token.toObject());
+    } catch (const AppError &) {
+        return {}; // timings that cannot all be read are not shown at all
+    }
+    return tokens;
 }
 
 } // namespace transcript_view

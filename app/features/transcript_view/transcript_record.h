@@ -23,5 +23,8 @@ VELLORA_APP_EXPORT QString displayTitle(const library::TranscriptListItem &item)
 // `transcriptions`, or null: the one whose sonioxID or liveTokenID is `id`; for a row named by
 // the record's own recordID (an upload), its first transcription.
 VELLORA_APP_EXPORT QJsonObject transcriptionOf(const QJsonObject &record, const QString &id);
+// The recogniser's tokens with their times: the local entry's, else those the record's first
+// transcription carries; none when they cannot all be read.
+VELLORA_APP_EXPORT QList<TokenItem> timedTokens(const library::TranscriptListItem &item);
 
 } // namespace transcript_view

@@ -9,6 +9,7 @@
 #include "session.h"
 #include "settings_store.h"
 #include "text_helpers.h"
+#include "transcript_export.h"
 #include "transcript_record.h"
 #include "transcript_removal.h"
 #include "transcripts_list_controller.h"
@@ -17,6 +18,7 @@
 #include <QPointer>
 
 using library::TranscriptListItem;
+using transcript_export::ExportFormat;
 
 namespace {
 const QString fontSizeKey = QStringLiteral("transcript_font_size");
@@ -27,6 +29,8 @@ TranscriptViewPageController::TranscriptViewPageController(QObject *parent)
 {
     connect(&m_sharing, &TextSharing::copiedChanged, this,
             &TranscriptViewPageController::copiedChanged);
+    connect(&m_player, &TranscriptPlayer::positionChanged, this,
+            [this] { m_highlight.follow(m_player.position()); });
 }
 
 TranscriptViewPageController::TranscriptViewPageController(std::shared_ptr<AppContext> context,
@@ -49,6 +53,7 @@ void TranscriptViewPageController::show(TranscriptListItem item, QList<AiTool> t
     m_title = transcript_view::displayTitle(m_item);
     m_originalText = transcript_view::initialText(m_item);
     m_text = m_originalText.trimmed();
+    timeText();
     if (hasPlayableAudio())
         m_player.load(playbackSource(m_item, m_context->localStore()));
     emit titleChanged();
@@ -82,7 +87,48 @@ bool TranscriptViewPageController::isRemoteFailed() const
 void TranscriptViewPageController::setText(const QString &text)
 {
     m_text = text;
+    m_highlight.setShownText(text);
     emit textChanged();
+}
+
+void TranscriptViewPageController::timeText()
+{
+    m_highlight.setTimedText(m_text, transcript_view::timedTokens(m_item));
+}
+
+void TranscriptViewPageController::playFromText(int textPosition)
+{
+    const std::optional<qint64> start = m_highlight.startOfWordAt(textPosition);
+    if (!start || !m_player.isReady())
+        return;
+    m_player.seek(*start);
+    if (!m_player.isPlaying())
+        m_player.togglePlay();
+}
+
+QVariantList TranscriptViewPageController::exportFormats() const
+{
+    QVariantList formats;
+    for (const ExportFormat format :
+         transcript_export::availableFormats(transcript_view::timedTokens(m_item)))
+        formats << QVariantMap{{"label", transcript_export::label(format)},
+                               {"format", int(format)}};
+    return formats;
+}
+
+void TranscriptViewPageController::exportAs(int format)
+{
+    const auto chosen = ExportFormat(format);
+    const QList<TokenItem> tokens = transcript_view::timedTokens(m_item);
+    if (!transcript_export::availableFormats(tokens).contains(chosen))
+        return;
+    if (chosen == ExportFormat::Text && m_sharing.refuseBlank(m_text, QStringLiteral("export")))
+        return;
+    const QString name = transcript_export::suggestedFileName(m_title, chosen);
+    const QString extension = transcript_export::extension(chosen);
+    const QString filter = extension.toUpper() + QStringLiteral(" files (*.") + extension + ')';
+    m_sharing.chooseFileAndExport(name, filter,
+                                  transcript_export::render(chosen, m_title, m_text, tokens));
 }
 
 void TranscriptViewPageController::changeFontSize(int steps)
@@ -299,6 +345,7 @@ QCoro::Task<> TranscriptViewPageController::_refreshTranscript()
         m_originalText = transcription.value(QLatin1String("plainText")).toString();
         emit recordChanged();
         setText(m_originalText);
+        timeText();
         context->notifier().toast(QStringLiteral("Transcript refreshed"));
     } catch (const std::exception &e) {
         qCWarning(lcApp) << "⚠️ Could not check the transcript:" << e.what();

@@ -6,6 +6,7 @@
 #include "text_sharing.h"
 #include "transcript_player.h"
 #include "vellora_app_export.h"
+#include "word_highlight.h"
 
 #include <QObject>
 #include <QVariantList>
@@ -19,7 +20,8 @@ class TranscriptsListController;
 
 // One transcript of the library, opened in place of the list: its title and details, the
 // backend's processing state, the text (which AI tools may replace until "Reset"), the font
-// size, and renaming, deleting, re-checking and sharing it.
+// size, playback with the word being heard, and renaming, deleting, re-checking, sharing and
+// exporting it.
 class VELLORA_APP_EXPORT TranscriptViewPageController : public ContextController
 {
     Q_OBJECT
@@ -39,6 +41,10 @@ class VELLORA_APP_EXPORT TranscriptViewPageController : public ContextController
     // The player bar, for a transcript with audio.
     Q_PROPERTY(bool hasPlayableAudio READ hasPlayableAudio NOTIFY recordChanged)
     Q_PROPERTY(TranscriptPlayer *player READ player CONSTANT)
+    // The word being heard while the recording plays.
+    Q_PROPERTY(WordHighlight *highlight READ highlight CONSTANT)
+    // {label, format} per way the transcript can be exported.
+    Q_PROPERTY(QVariantList exportFormats READ exportFormats NOTIFY recordChanged)
 public:
     static constexpr double kDefaultFontSize = 17;
     static constexpr double kMinFontSize = 12;
@@ -67,6 +73,8 @@ public:
     bool aiBusy() const { return m_aiBusy; }
     bool hasPlayableAudio() const { return ::hasPlayableAudio(m_item); }
     TranscriptPlayer *player() { return &m_player; }
+    WordHighlight *highlight() { return &m_highlight; }
+    QVariantList exportFormats() const;
 
     // Steps of 2 px between 12 and 28, stored for the next time.
     Q_INVOKABLE void changeFontSize(int steps);
@@ -82,6 +90,10 @@ public:
     Q_INVOKABLE void suggestTitle() { _aiRename(); }
     Q_INVOKABLE void deleteTranscript() { _deleteTranscript(); }
     Q_INVOKABLE void runTool(int index);
+    // Plays from the word at (or just before) the character `textPosition`.
+    Q_INVOKABLE void playFromText(int textPosition);
+    // Asks where and writes the transcript in `format` (an ExportFormat).
+    Q_INVOKABLE void exportAs(int format);
 
     // Runs `tool` on the text shown and shows its result. Ignored while a run is busy; an answer
     // that comes after "Reset" or after the view closed is dropped.
@@ -115,6 +127,8 @@ private:
     // What the backend knows the transcript's recording by for a tool run.
     QString toolToken() const;
     void setAiBusy(bool busy);
+    // The text as loaded is the one whose words playback follows.
+    void timeText();
 
     library::TranscriptListItem m_item;
     QList<AiTool> m_tools;
@@ -127,4 +141,5 @@ private:
     quint64 m_textGeneration = 0;
     TextSharing m_sharing;
     TranscriptPlayer m_player;
+    WordHighlight m_highlight{this};
 };

@@ -2,11 +2,16 @@
 // real recognition: a recording made on the dashboard is found under "Transcripts" by a spoken
 // word, filed in a new folder and found there through the breadcrumb bar; a spoken WAV file is
 // uploaded through "Upload Audio", opens, shows its text once the server has recognised it, and
-// an AI tool rewrites it until "Reset"; the recording is deleted here and at the backend.
+// an AI tool rewrites it until "Reset"; the recording is deleted here and at the backend. Another
+// recording is rewritten on the dashboard by two tools in a row, then played in the transcript
+// view with the word heard marked, played from a double-clicked word, renamed, summarised and
+// exported as subtitles.
 #include "app_in_window.h"
 #include "local_transcription_store.h"
 #include "notifier.h"
 #include "recording_manager.h"
+#include "soniox_realtime_service.h"
+#include "transcript_view_page_controller.h"
 
 #include <QQuickStyle>
 
@@ -38,6 +43,25 @@ private:
                            app.named("libraryList")));
         QTRY_VERIFY(app.showing(action));
         app.click(app.showing(action));
+    }
+
+    // The transcript view's controller, once a transcript is open.
+    static TranscriptViewPageController *openView(AppInWindow &app)
+    {
+        QQuickItem *page = app.named("transcriptViewPage");
+        return page ? page->findChild<TranscriptViewPageController *>() : nullptr;
+    }
+    // Double-clicks the first character of `word` in the transcript text.
+    static void doubleClickWord(AppInWindow &app, const QString &word)
+    {
+        QQuickItem *text = app.named("transcriptText");
+        const int position = text->property("text").toString().indexOf(word);
+        QVERIFY2(position >= 0, qPrintable(word));
+        QRectF rect;
+        QMetaObject::invokeMethod(text, "positionToRectangle", Q_RETURN_ARG(QRectF, rect),
+                                  Q_ARG(int, position + 1));
+        const QPoint at = text->mapToScene(rect.center()).toPoint();
+        QTest::mouseDClick(&app.window, Qt::LeftButton, {}, at);
     }
 
 private slots:
@@ -150,6 +174,115 @@ private slots:
                      .value("n")
                      .toInt(),
                  0);
+    }
+
+    void dashboardToolsThenPlayRenameExport()
+    {
+        const LocalServerFixture::User user = m_fixture.createUser();
+        QTemporaryDir home; // a machine of its own: no local entries of the test before
+        AppInWindow app(m_fixture, home, user,
+                        QStringLiteral(VELLORA_SPEECH_DATA "/sentence4.wav"));
+        QTRY_VERIFY_WITH_TIMEOUT(app.named("mainButton"), 10000);
+        RecordingManager &recordings = app.context().recordings();
+        app.click(app.named("mainButton"));
+        // The whole sentence, its words made final with their times.
+        QTRY_VERIFY_WITH_TIMEOUT(recordings.transcript().contains("month") &&
+                                     !recordings.service().hasNonFinalText(),
+                                 20000);
+        app.click(app.named("mainButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            recordings.state() == RecordingManager::Idle && !recordings.isBusy(), 15000);
+
+        // AI mode on the dashboard: Fix Grammar on the live transcript, then Summarize on its
+        // result; Back returns to the transcript.
+        QTRY_VERIFY(app.named("aiTool_Fix Grammar"));
+        const int runs = int(m_fixture.requests("/api/gpt/v2/edit").size());
+        app.click(app.named("aiTool_Fix Grammar"));
+        QTRY_VERIFY(app.showing("AI Editing"));
+        QTRY_VERIFY(app.named("aiText"));
+        const QString fixed = app.named("aiText")->property("text").toString();
+        QVERIFY2(fixed.startsWith("We should review the budget"), qPrintable(fixed));
+        app.click(app.named("aiTool_Summarize"));
+        QTRY_COMPARE(m_fixture.requests("/api/gpt/v2/edit").size(), runs + 2);
+        QCOMPARE(m_fixture.lastJsonBody("/api/gpt/v2/edit").value("text").toString(), fixed);
+        QTRY_VERIFY(app.named("aiText"));
+        app.click(app.named("aiBackButton"));
+        QTRY_VERIFY(app.showing("Real-time Transcription"));
+        QVERIFY(!app.named("aiText"));
+
+        // The recording in the library, played: the marked word moves on with the audio.
+        QTRY_VERIFY_WITH_TIMEOUT(m_fixture.server()
+                                     .db()
+                                     .one("SELECT plain_text FROM transcripts WHERE sub = ? AND "
+                                          "live_token_id IS NOT NULL",
+                                          {user.sub})
+                                     .value("plain_text")
+                                     .toString()
+                                     .contains("month"),
+                                 15000);
+        app.openPage("Transcripts");
+        const auto budgetRow = [&app] {
+            return app.find(
+                [](QQuickItem *item) {
+                    return item->property("text").toString().contains("budget");
+                },
+                app.named("libraryList"));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(app.named("libraryList") && budgetRow(), 10000);
+        app.click(budgetRow());
+        QTRY_VERIFY(openView(app));
+        TranscriptViewPageController &view = *openView(app);
+        QTRY_VERIFY_WITH_TIMEOUT(view.player()->isReady(), 10000);
+        QVERIFY(view.highlight()->isActive());
+        QVERIFY(app.named("playbackHint"));
+        QTRY_VERIFY(!app.named("openingIndicator")); // the veil while it opened has gone
+        app.click(app.named("playButton"));
+        QTRY_VERIFY(app.named("spokenWord"));
+        const int firstMarked = view.highlight()->start();
+        QTRY_VERIFY_WITH_TIMEOUT(view.highlight()->start() > firstMarked, 5000);
+        QTest::keyClick(&app.window, Qt::Key_Space);
+        QTRY_VERIFY(!view.player()->isPlaying());
+
+        // A later word double-clicked: playback goes there.
+        doubleClickWord(app, "month");
+        QTRY_COMPARE(view.highlight()->start(), view.text().indexOf("month"));
+        QTRY_VERIFY(view.player()->isPlaying());
+        QTest::keyClick(&app.window, Qt::Key_Space);
+
+        // Renamed in place.
+        app.click(app.named("transcriptMenuButton"));
+        QTRY_VERIFY(app.showing("Rename"));
+        app.click(app.showing("Rename"));
+        QTRY_VERIFY(app.named("textInputField"));
+        typeInto(app, app.named("textInputField"), "Budget review");
+        app.click(app.showing("Save"));
+        QTRY_COMPARE(app.named("viewTitle")->property("text").toString(),
+                     QStringLiteral("Budget review"));
+        QTRY_VERIFY(!app.named("textInputField"));
+
+        // Summarised, then back to the text as it was.
+        const QString original = view.text();
+        app.click(app.showing("Summarize"));
+        QTRY_VERIFY(view.text() != original && !view.aiBusy());
+        QVERIFY(!view.highlight()->isActive()); // timings belong to the words as spoken
+        app.click(app.named("resetButton"));
+        QTRY_COMPARE(view.text(), original);
+
+        // Exported as subtitles, and read back.
+        app.chooser->answer = home.filePath("budget.srt");
+        app.click(app.named("transcriptMenuButton"));
+        QTRY_VERIFY(app.showing("Export"));
+        app.click(app.showing("Export"));
+        QTRY_VERIFY(app.showing("Subtitles (.srt)"));
+        app.click(app.showing("Subtitles (.srt)"));
+        QTRY_VERIFY(QFile::exists(app.chooser->answer));
+        QCOMPARE(app.chooser->asked.last().suggestedName, QStringLiteral("Budget review.srt"));
+        QFile srt(app.chooser->answer);
+        QVERIFY(srt.open(QIODevice::ReadOnly));
+        const QString subtitles = QString::fromUtf8(srt.readAll());
+        QVERIFY2(subtitles.startsWith("1\n00:00:0") && subtitles.contains(" --> ") &&
+                     subtitles.contains("budget"),
+                 qPrintable(subtitles));
     }
 };
 

@@ -9,10 +9,12 @@
 #include "app_context.h"
 #include "app_main.h"
 #include "audio_input.h"
+#include "await.h"
 #include "dashboard_controller.h"
 #include "database.h"
 #include "engine.h"
 #include "local_server.h"
+#include "local_transcription_store.h"
 #include "manual_recorder.h"
 #include "memory_settings_store.h"
 #include "preferences.h"
@@ -225,6 +227,27 @@ void libraryScreens(localserver::LocalServer &server, const QString &sub, AppRun
     server.db().exec("UPDATE transcripts SET audio_file = 'r1.wav', "
                      "media_id = 'planningcallaudio0000001' WHERE record_id = 'r1'");
 
+    // Recorded on this machine too, with the time of every word: its WAV plays, and the word
+    // being heard is marked.
+    server.db().exec(
+        "UPDATE transcripts SET live_token_id = 'live-planning' WHERE record_id = 'r1'");
+    LocalTranscriptionStore &store = app.context().localStore();
+    if (!QDir().mkpath(store.documentsDir()) ||
+        !writeSilentWav(store.documentsDir() + "/live-planning.wav", 1934))
+        throw std::runtime_error("could not write the planning call's local audio");
+    QList<TokenItem> tokens;
+    qint64 wordStart = 750'000;
+    for (const QString &word : records[0][2].split(' ')) {
+        TokenItem token;
+        token.text = (tokens.isEmpty() ? "" : " ") + word;
+        token.startMs = wordStart;
+        token.endMs = wordStart + 330;
+        token.speaker = "1";
+        tokens << token;
+        wordStart += 380;
+    }
+    await(store.append(1934, "live-planning", tokens, records[0][2], "live-planning.wav"));
+
     auto *board = findObject<DashboardController>(app.window().contentItem());
     if (!board)
         throw std::runtime_error("the dashboard has no controller");
@@ -252,6 +275,8 @@ void libraryScreens(localserver::LocalServer &server, const QString &sub, AppRun
     auto *view = findObject<TranscriptViewPageController>(app.window().contentItem());
     waitFor([&] { return view->player()->isReady(); }, "the recording to load");
     view->player()->seek(754'000);
+    waitFor([&] { return view->highlight()->start() >= 0; }, "the word heard to be marked");
+    QTest::mouseMove(&app.window(), QPoint(1270, 790)); // no tooltip over the shot
     app.shoot(out + "/transcript-view-" + theme + ".png");
     // "Bullet Points" at work, then its result.
     const std::string runPath = "/api/gpt/v2/edit";

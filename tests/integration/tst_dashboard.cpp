@@ -421,8 +421,8 @@ private slots:
         QCOMPARE(ai.aiText(), QString());
     }
 
-    // A refusal keeps the mode and the result; any 2xx is a result, even without one; an answer
-    // that arrives after "Back" is dropped.
+    // A refusal, or an answer without a text, keeps the mode and the result as edited; any 2xx
+    // answer with a text is a result; an answer that arrives after "Back" is dropped.
     void aiModeFailuresAndLateAnswers()
     {
         signedIn();
@@ -452,12 +452,21 @@ private slots:
                  QStringLiteral("AI request failed: Exception: Server 500: %1 down"));
         QCOMPARE(ai.aiText(), result);
 
-        m_fixture.fault({{"path", "/api/gpt/v2/edit"}, {"status", 201}, {"body", "{}"}});
+        ai.setAiText(result + " Edited by hand.");
+        const QList<QPair<int, QString>> answers{{201, "{}"}, {200, R"({"doneText":null})"}};
+        for (const auto &[status, body] : answers) {
+            m_fixture.fault({{"path", "/api/gpt/v2/edit"}, {"status", status}, {"body", body}});
+            ai.runTool(0);
+            QTRY_VERIFY(!ai.aiBusy());
+            QCOMPARE(m_toasts.last(), QStringLiteral("AI request failed: Exception: The answer "
+                                                     "has no edited text"));
+            QCOMPARE(ai.aiText(), result + " Edited by hand."); // the edits stay
+        }
+        m_fixture.fault(
+            {{"path", "/api/gpt/v2/edit"}, {"status", 201}, {"body", R"({"doneText":5})"}});
         ai.runTool(0);
         QTRY_VERIFY(!ai.aiBusy());
-        QCOMPARE(ai.aiText(), QString());
-        ai.runTool(0); // an empty result leaves nothing to work on
-        QCOMPARE(m_toasts.last(), QStringLiteral("Nothing to process yet."));
+        QCOMPARE(ai.aiText(), QStringLiteral("5")); // any 2xx answer with a text is a result
 
         ai.back();
         m_fixture.fault({{"path", "/api/gpt/v2/edit"}, {"delayMs", 400}});

@@ -111,4 +111,12 @@ QString iconFor(const QString &icon)
     return sameName.contains(icon) ? icon : QStringLiteral("extension");
 }
 
+QVariantList buttons(const QList<AiTool> &tools)
+{
+    QVariantList list;
+    for (const AiTool &tool : tools)
+        list << QVariantMap{{"label", tool.label}, {"icon", iconFor(tool.icon)}};
+    return list;
+}
+
 } // namespace ai_tools

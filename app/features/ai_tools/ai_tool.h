@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QVariantList>
 
 #include <optional>
 
@@ -44,5 +45,7 @@ VELLORA_APP_EXPORT QList<AiTool> parseCatalogue(const QByteArray &answer);
 VELLORA_APP_EXPORT QString progressLabel(int type);
 // The Material icon for a tool's `icon` name; "extension" for names outside the set.
 VELLORA_APP_EXPORT QString iconFor(const QString &icon);
+// What a screen's buttons show: {label, icon} per tool, in order.
+VELLORA_APP_EXPORT QVariantList buttons(const QList<AiTool> &tools);
 
 } // namespace ai_tools

@@ -19,7 +19,7 @@ Item {
 
     function act(action, index) {
         switch (action) {
-        case "open": library.openRow(index); break
+        case "open": library.open(index); break
         case "move":
             picker.rowIndex = index
             picker.openFor(library.folderIdOfRow(index))

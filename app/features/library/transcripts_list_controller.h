@@ -74,7 +74,8 @@ public:
     QString uploadProgressText() const;
 
     // The page's actions, on shown rows by their place in `rows`.
-    Q_INVOKABLE QCoro::Task<> openRow(int index);
+    Q_INVOKABLE void open(int index) { openRow(index); }
+    QCoro::Task<> openRow(int index);
     Q_INVOKABLE void closeOpened();
     // The opened transcript was renamed or deleted in its view: the list follows.
     Q_INVOKABLE void renameOpened(const QString &name);

@@ -132,7 +132,7 @@ ScrollingPage {
             iconName: "delete_outline"
             outlined: true
             tone: Theme.discardRed
-            onClicked: profile.requestAccountDeletion()
+            onClicked: profile.deleteAccount()
         }
     }
 

@@ -78,7 +78,7 @@ Card {
                 text: "Manage"
                 iconName: "open_in_new"
                 outlined: true
-                onClicked: subscription.manage()
+                onClicked: subscription.openManagement()
             }
         }
     }

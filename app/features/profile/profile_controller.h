@@ -40,7 +40,8 @@ public:
     // none (a name of spaces alone included).
     static QString _getInitials(const QString &name);
 
-    Q_INVOKABLE QCoro::Task<> requestAccountDeletion();
+    Q_INVOKABLE void deleteAccount() { requestAccountDeletion(); }
+    QCoro::Task<> requestAccountDeletion();
 
 signals:
     void userChanged();

@@ -46,8 +46,9 @@ public:
     // The gauge's colour for a fraction: green below 0.5, orange below 0.8, red from there.
     Q_INVOKABLE static QColor gaugeColor(double value);
 
-    Q_INVOKABLE QCoro::Task<> _loadData();
-    Q_INVOKABLE QCoro::Task<> manage();
+    QCoro::Task<> _loadData();
+    Q_INVOKABLE void openManagement() { manage(); }
+    QCoro::Task<> manage();
     QCoro::Task<std::optional<QString>> createBillingOpenToken();
 
 signals:

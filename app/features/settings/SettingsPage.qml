@@ -166,7 +166,7 @@ ScrollingPage {
         title: "Reset App Settings"
         text: "This will reset all app settings to their defaults, including:\n\n• Theme preference\n• Language hints\n• Speaker/language markers\n• Auto-save preference\n\nYour transcriptions will NOT be deleted.\n\nAre you sure you want to continue?"
         confirmText: "Reset"
-        onConfirmed: settings._resetAppSettings()
+        onConfirmed: settings.resetAppSettings()
     }
     ConfirmDialog {
         id: deleteDialog
@@ -174,7 +174,7 @@ ScrollingPage {
         title: "Delete Account"
         text: "⚠️ This action cannot be undone.\n\nRequesting account deletion will:\n• Remove all your data from our servers\n• Cancel any active subscriptions\n• Delete all your transcriptions\n\nYou will receive an email confirmation within 1-3 business days.\n\nAre you sure you want to delete your account?"
         confirmText: "Delete Account"
-        onConfirmed: settings._requestAccountDeletion()
+        onConfirmed: settings.deleteAccount()
     }
     NoticeDialog { id: notice }
 }

@@ -50,10 +50,12 @@ public:
 
     // After the user confirmed: every key of the settings store goes, the preferences return to
     // their defaults, and the snack-bar says so.
-    Q_INVOKABLE QCoro::Task<> _resetAppSettings();
+    Q_INVOKABLE void resetAppSettings() { _resetAppSettings(); }
+    QCoro::Task<> _resetAppSettings();
     // After the user confirmed: asks the backend to delete the account; the answer comes as
     // deletionAnswered (or a snack-bar when there is no user to name).
-    Q_INVOKABLE QCoro::Task<> _requestAccountDeletion();
+    Q_INVOKABLE void deleteAccount() { _requestAccountDeletion(); }
+    QCoro::Task<> _requestAccountDeletion();
 
 signals:
     void themeChanged();

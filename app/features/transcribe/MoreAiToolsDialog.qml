@@ -6,7 +6,6 @@ import Vellora
 // The tools that did not fit in the row, one per line; choosing one closes the dialog and runs it.
 AppDialog {
     id: dialog
-    objectName: "moreAiToolsDialog"
     title: "More AI Tools"
     width: 520 + leftPadding + rightPadding
     // [{label, icon}] and the catalogue index of the first of them.

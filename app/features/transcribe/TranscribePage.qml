@@ -18,7 +18,6 @@ Item {
             Layout.fillWidth: true
             Layout.minimumHeight: 48 // the same with or without the share buttons
             Text {
-                objectName: "pageTitle"
                 Layout.fillWidth: true
                 text: page.ai.aiMode ? "AI Editing" : "Real-time Transcription"
                 font.pixelSize: 24
@@ -160,7 +159,6 @@ Item {
         }
 
         AiToolsSection {
-            objectName: "aiToolsSection"
             Layout.fillWidth: true
             ai: page.ai
             visible: !RecordingManager.isRecording && page.ai.hasActiveText

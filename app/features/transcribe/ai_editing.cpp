@@ -17,6 +17,7 @@
 
 namespace {
 // A `doneText` that is not a string still reads as its text: 5 as "5", an object as its JSON.
+// One that is missing is a failure: an empty result would wipe the text the user may have edited.
 QString textForm(const QJsonValue &value)
 {
     switch (value.type()) {
@@ -24,7 +25,7 @@ QString textForm(const QJsonValue &value)
         return value.toString();
     case QJsonValue::Null:
     case QJsonValue::Undefined:
-        return {};
+        throw AppError(QStringLiteral("The answer has no edited text"));
     case QJsonValue::Object:
         return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
     case QJsonValue::Array:
@@ -55,10 +56,7 @@ void AiEditing::setContext(std::shared_ptr<AppContext> context)
 
 QVariantList AiEditing::tools() const
 {
-    QVariantList buttons;
-    for (const AiTool &tool : m_tools)
-        buttons << QVariantMap{{"label", tool.label}, {"icon", ai_tools::iconFor(tool.icon)}};
-    return buttons;
+    return ai_tools::buttons(m_tools);
 }
 
 void AiEditing::setAiText(const QString &text)
@@ -105,10 +103,11 @@ QCoro::Task<> AiEditing::_loadAiTools()
     if (m_toolsLoading || !m_context || !m_context->session().user())
         co_return;
     QPointer<AiEditing> self(this);
+    const auto context = m_context;
+    const QString sub = m_context->session().user()->sub;
     m_toolsLoading = true;
     emit toolsChanged();
-    std::optional<QList<AiTool>> loaded =
-        co_await ai_tools::loadCatalogue(m_context, m_context->session().user()->sub);
+    std::optional<QList<AiTool>> loaded = co_await ai_tools::loadCatalogue(context, sub);
     if (!self)
         co_return;
     if (loaded) {

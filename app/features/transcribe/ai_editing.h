@@ -67,8 +67,8 @@ public:
 
     QCoro::Task<> _loadAiTools();
     QCoro::Task<> _sendManipulation(int type, QString aiToolID);
-    // The edited text of the active text; empty when there is nothing to send. Throws AppError
-    // without a speech key or when the backend refuses.
+    // The backend's edit of the active text; empty when there is nothing to send. Throws
+    // AppError without a speech key, when the backend refuses, or when its answer has no text.
     QCoro::Task<QString> _sendManipulationToServer(int type, QString promptID);
     void _resetAiMode();
 

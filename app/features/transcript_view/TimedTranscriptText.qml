@@ -24,7 +24,7 @@ ScrollView {
         return Qt.rect(first.x, first.y, width, first.height)
     }
 
-    // Follows the word down (or up) the page, as long as the previous one was in view.
+    // Follows the word down (or up) the page, as long as the last word marked was in view.
     function keepInSight(previous, next) {
         const top = flick.contentY
         const bottom = top + flick.height
@@ -63,10 +63,13 @@ ScrollView {
             radius: 4
             color: Theme.spokenWord
 
+            // Hidden in a pause, the mark keeps the last word's place: whether the reader has
+            // scrolled away from it decides whether the next word is followed.
             function place() {
-                const next = mark.visible ? scroller.wordRect(scroller.markStart, scroller.markEnd) : Qt.rect(0, 0, 0, 0)
-                if (mark.visible)
-                    scroller.keepInSight(mark.area, next)
+                if (!mark.visible)
+                    return
+                const next = scroller.wordRect(scroller.markStart, scroller.markEnd)
+                scroller.keepInSight(mark.area, next)
                 mark.area = next
             }
             Connections {
@@ -83,6 +86,7 @@ ScrollView {
         }
 
         TapHandler {
+            acceptedModifiers: Qt.NoModifier
             onDoubleTapped: eventPoint => scroller.wordChosen(body.positionAt(eventPoint.position.x, eventPoint.position.y))
         }
         TapHandler {

@@ -21,11 +21,13 @@ Item {
     }
     Component.onCompleted: view.openFrom(library)
 
-    // Playback from the keyboard, while the recording is loaded and no dialog is open.
+    // Playback from the keyboard while the recording can play; modal dialogs hold the keys while
+    // open, and a focused button keeps Space for itself.
     readonly property bool keysPlay: visible && view.player.ready && view.player.hasSound
+    readonly property bool buttonHasFocus: Window.activeFocusItem instanceof AbstractButton
     Shortcut {
         sequence: "Space"
-        enabled: page.keysPlay
+        enabled: page.keysPlay && !page.buttonHasFocus
         onActivated: view.player.togglePlay()
     }
     Shortcut {
@@ -285,7 +287,7 @@ Item {
         RowLayout {
             // How to find the words in the recording, where they can be found.
             objectName: "playbackHint"
-            visible: view.highlight.active && view.hasPlayableAudio && !view.isRemotePending
+            visible: view.highlight.active && view.player.ready && view.player.hasSound && !view.isRemotePending
             spacing: 6
             Text { text: "touch_app"; font.family: Theme.iconFamily; font.pixelSize: 16; color: Theme.mutedText }
             Text {

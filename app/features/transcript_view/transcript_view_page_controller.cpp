@@ -51,8 +51,8 @@ void TranscriptViewPageController::show(TranscriptListItem item, QList<AiTool> t
     m_item = std::move(item);
     m_tools = std::move(tools);
     m_title = transcript_view::displayTitle(m_item);
-    m_originalText = transcript_view::initialText(m_item);
-    m_text = m_originalText.trimmed();
+    m_originalText = transcript_view::initialText(m_item).trimmed();
+    m_text = m_originalText;
     timeText();
     if (hasPlayableAudio())
         m_player.load(playbackSource(m_item, m_context->localStore()));
@@ -127,8 +127,10 @@ void TranscriptViewPageController::exportAs(int format)
     const QString name = transcript_export::suggestedFileName(m_title, chosen);
     const QString extension = transcript_export::extension(chosen);
     const QString filter = extension.toUpper() + QStringLiteral(" files (*.") + extension + ')';
+    // The text as shown for plain text; the timed formats carry the words as spoken.
+    const QString &text = chosen == ExportFormat::Text ? m_text : m_originalText;
     m_sharing.chooseFileAndExport(name, filter,
-                                  transcript_export::render(chosen, m_title, m_text, tokens));
+                                  transcript_export::render(chosen, m_title, text, tokens));
 }
 
 void TranscriptViewPageController::changeFontSize(int steps)
@@ -162,12 +164,7 @@ void TranscriptViewPageController::reset()
 
 QVariantList TranscriptViewPageController::toolButtons() const
 {
-    QVariantList buttons;
-    if (!hasRemote())
-        return buttons;
-    for (const AiTool &tool : m_tools)
-        buttons << QVariantMap{{"label", tool.label}, {"icon", ai_tools::iconFor(tool.icon)}};
-    return buttons;
+    return hasRemote() ? ai_tools::buttons(m_tools) : QVariantList();
 }
 
 void TranscriptViewPageController::setAiBusy(bool busy)
@@ -342,7 +339,7 @@ QCoro::Task<> TranscriptViewPageController::_refreshTranscript()
         QJsonObject refreshed = record.toObject();
         refreshed.insert(QStringLiteral("transcriptions"), QJsonArray{transcription});
         m_item.remoteRecord = refreshed;
-        m_originalText = transcription.value(QLatin1String("plainText")).toString();
+        m_originalText = transcription.value(QLatin1String("plainText")).toString().trimmed();
         emit recordChanged();
         setText(m_originalText);
         timeText();

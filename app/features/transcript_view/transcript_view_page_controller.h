@@ -140,6 +140,6 @@ private:
     // Counts what replaces the text (a run's start, Reset), so a late answer knows it is stale.
     quint64 m_textGeneration = 0;
     TextSharing m_sharing;
+    WordHighlight m_highlight{this}; // before the player, whose position it follows
     TranscriptPlayer m_player;
-    WordHighlight m_highlight{this};
 };

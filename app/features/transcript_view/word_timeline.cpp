@@ -18,9 +18,10 @@ bool isWordCharacter(QChar c)
 // `word` at `from` or later within the window, as a whole word (not "in" inside "meeting").
 int findWhole(const QString &text, const QString &word, int from)
 {
-    const int limit = from + kSearchWindow;
-    for (int at = text.indexOf(word, from); at >= 0 && at <= limit;
-         at = text.indexOf(word, at + 1)) {
+    const QStringView window = QStringView(text).left(
+        std::min<qsizetype>(text.size(), from + kSearchWindow + word.size()));
+    for (int at = int(window.indexOf(word, from)); at >= 0;
+         at = int(window.indexOf(word, at + 1))) {
         const int end = at + int(word.size());
         const bool startsWord =
             at == 0 || !isWordCharacter(text[at - 1]) || !isWordCharacter(word.front());

@@ -34,7 +34,7 @@ Item {
                 iconName: "refresh"
                 outlined: true
                 enabled: vocabulary.canReload
-                onClicked: vocabulary._loadContextFromBackend()
+                onClicked: vocabulary.reload()
             }
             ActionButton {
                 objectName: "saveButton"
@@ -43,7 +43,7 @@ Item {
                 tone: Theme.recordBlue
                 busy: vocabulary.isSaving
                 enabled: vocabulary.canSave
-                onClicked: vocabulary._saveContextToBackend()
+                onClicked: vocabulary.save()
             }
         }
 

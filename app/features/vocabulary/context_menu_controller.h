@@ -35,8 +35,11 @@ public:
     bool canReload() const { return !m_loading && !m_saving; }
     bool canSave() const { return !m_loading && !m_saving; }
 
-    Q_INVOKABLE QCoro::Task<> _loadContextFromBackend();
-    Q_INVOKABLE QCoro::Task<> _saveContextToBackend();
+    // For QML, which cannot hold a coroutine's task.
+    Q_INVOKABLE void reload() { _loadContextFromBackend(); }
+    Q_INVOKABLE void save() { _saveContextToBackend(); }
+    QCoro::Task<> _loadContextFromBackend();
+    QCoro::Task<> _saveContextToBackend();
 
 signals:
     void textChanged();

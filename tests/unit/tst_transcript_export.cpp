@@ -16,11 +16,10 @@ extern "C" {
 using namespace transcript_export;
 
 Q_DECLARE_METATYPE(TokenItem)
-Q_DECLARE_METATYPE(Word)
+Q_DECLARE_METATYPE(SpokenWord)
 Q_DECLARE_METATYPE(ExportFormat)
 
-namespace transcript_export {
-char *toString(const Word &word)
+char *toString(const SpokenWord &word)
 {
     return QTest::toString(QStringLiteral("\"%1\" %2-%3 speaker %4 language %5")
                                .arg(word.text)
@@ -28,7 +27,6 @@ char *toString(const Word &word)
                                .arg(word.endMs)
                                .arg(word.speaker.value_or("-"), word.language.value_or("-")));
 }
-} // namespace transcript_export
 
 namespace {
 
@@ -102,27 +100,27 @@ private slots:
     void wordsFromPieces_data()
     {
         QTest::addColumn<QList<TokenItem>>("tokens");
-        QTest::addColumn<QList<Word>>("expected");
+        QTest::addColumn<QList<SpokenWord>>("expected");
         QTest::newRow("pieces without a leading blank continue the word")
             << QList<TokenItem>{piece("Gra", 0, 100, "1", "en"), piece("cias", 100, 300, "2", "es"),
                                 piece(",", 300, 320), piece(" amigo", 400, 700, "1", "es")}
-            << QList<Word>{{"Gracias,", 0, 320, "1", "en"}, {"amigo", 400, 700, "1", "es"}};
+            << QList<SpokenWord>{{"Gracias,", 0, 320, "1", "en"}, {"amigo", 400, 700, "1", "es"}};
         QTest::newRow("a piece ending in a blank ends the word")
             << QList<TokenItem>{piece("one ", 0, 100), piece("two", 100, 200)}
-            << QList<Word>{{"one", 0, 100, {}, {}}, {"two", 100, 200, {}, {}}};
+            << QList<SpokenWord>{{"one", 0, 100, {}, {}}, {"two", 100, 200, {}, {}}};
         QTest::newRow("a blank piece separates, an empty one does not")
             << QList<TokenItem>{piece("up", 0, 100), piece("", 100, 100), piece("on", 100, 200),
                                 piece(" \n", 200, 250), piece("it", 250, 400)}
-            << QList<Word>{{"upon", 0, 200, {}, {}}, {"it", 250, 400, {}, {}}};
+            << QList<SpokenWord>{{"upon", 0, 200, {}, {}}, {"it", 250, 400, {}, {}}};
         QTest::newRow("line breaks inside a piece become one blank")
             << QList<TokenItem>{piece(" New\n\nYork ", 0, 500)}
-            << QList<Word>{{"New York", 0, 500, {}, {}}};
+            << QList<SpokenWord>{{"New York", 0, 500, {}, {}}};
     }
     void wordsFromPieces()
     {
         QFETCH(QList<TokenItem>, tokens);
-        QFETCH(QList<Word>, expected);
-        QCOMPARE(words(tokens), expected);
+        QFETCH(QList<SpokenWord>, expected);
+        QCOMPARE(spokenWords(tokens), expected);
     }
 
     void subtitles_data()

@@ -25,7 +25,7 @@ constexpr qint64 kShortestCueMs = 500;
 // file list, and with the extension still within the common limit of 255 bytes for a name.
 constexpr qsizetype kMaxFileStemLength = 80;
 
-using Words = QList<Word>;
+using Words = QList<SpokenWord>;
 
 struct FormatTraits
 {
@@ -63,7 +63,7 @@ struct Cue
 QString joined(const Words &words)
 {
     QStringList texts;
-    for (const Word &word : words)
+    for (const SpokenWord &word : words)
         texts << word.text;
     return texts.join(u' ');
 }
@@ -73,7 +73,7 @@ QString joined(const Words &words)
 template <typename StartsNewRun> QList<Words> runs(const Words &words, StartsNewRun startsNewRun)
 {
     QList<Words> result;
-    for (const Word &word : words) {
+    for (const SpokenWord &word : words) {
         if (result.isEmpty() || startsNewRun(result.last(), word))
             result.append(Words());
         result.last().append(word);
@@ -84,8 +84,8 @@ template <typename StartsNewRun> QList<Words> runs(const Words &words, StartsNew
 // Runs of one speaker without a long pause: what a reader takes in as one stretch of speech.
 QList<Words> paragraphs(const Words &words)
 {
-    return runs(words, [](const Words &run, const Word &next) {
-        const Word &previous = run.last();
+    return runs(words, [](const Words &run, const SpokenWord &next) {
+        const SpokenWord &previous = run.last();
         return next.speaker != previous.speaker || next.startMs - previous.endMs >= kPauseMs;
     });
 }
@@ -124,7 +124,7 @@ QList<Words> cueRuns(const Words &words)
 {
     QList<Words> result;
     for (const Words &paragraph : paragraphs(words))
-        result += runs(paragraph, [](const Words &run, const Word &next) {
+        result += runs(paragraph, [](const Words &run, const SpokenWord &next) {
             return !subtitleLines(run + Words{next});
         });
     return result;
@@ -235,7 +235,7 @@ QJsonValue nullable(const std::optional<QString> &value)
 QByteArray json(const QString &title, const QString &text, const Words &words)
 {
     QJsonArray timedWords;
-    for (const Word &word : words)
+    for (const SpokenWord &word : words)
         timedWords.append(QJsonObject{{"text", word.text},
                                       {"start_ms", word.startMs},
                                       {"end_ms", word.endMs},
@@ -324,36 +324,13 @@ bool needsTimings(ExportFormat format)
 
 QList<ExportFormat> availableFormats(const QList<TokenItem> &tokens)
 {
-    const bool timed = !words(tokens).isEmpty();
+    const bool timed = !spokenWords(tokens).isEmpty();
     QList<ExportFormat> formats;
     for (ExportFormat format : {ExportFormat::Text, ExportFormat::TimestampedText,
                                 ExportFormat::Srt, ExportFormat::WebVtt, ExportFormat::Json})
         if (timed || !needsTimings(format))
             formats << format;
     return formats;
-}
-
-QList<Word> words(const QList<TokenItem> &tokens)
-{
-    QList<Word> result;
-    bool atWordBoundary = true;
-    for (const TokenItem &token : tokens) {
-        const QString piece = token.text.simplified();
-        if (piece.isEmpty()) {
-            // Whitespace alone still separates the pieces around it; an empty piece is nothing.
-            if (!token.text.isEmpty())
-                atWordBoundary = true;
-            continue;
-        }
-        if (atWordBoundary || token.text.front().isSpace()) {
-            result.append(Word{piece, token.startMs, token.endMs, token.speaker, token.language});
-        } else {
-            result.last().text += piece;
-            result.last().endMs = token.endMs;
-        }
-        atWordBoundary = token.text.back().isSpace();
-    }
-    return result;
 }
 
 QString suggestedFileName(const QString &title, ExportFormat format)
@@ -368,13 +345,13 @@ QByteArray render(ExportFormat format, const QString &title, const QString &text
     case ExportFormat::Text:
         return plainText(text);
     case ExportFormat::TimestampedText:
-        return timestampedText(words(tokens));
+        return timestampedText(spokenWords(tokens));
     case ExportFormat::Srt:
-        return srt(cues(words(tokens)));
+        return srt(cues(spokenWords(tokens)));
     case ExportFormat::WebVtt:
-        return webVtt(cues(words(tokens)));
+        return webVtt(cues(spokenWords(tokens)));
     case ExportFormat::Json:
-        return json(title, text, words(tokens));
+        return json(title, text, spokenWords(tokens));
     }
     Q_UNREACHABLE();
 }

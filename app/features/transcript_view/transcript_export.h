@@ -1,5 +1,6 @@
 #pragma once
 
+#include "spoken_words.h"
 #include "transcripts.h"
 #include "vellora_app_export.h"
 
@@ -16,19 +17,6 @@ namespace transcript_export {
 
 enum class ExportFormat { Text, TimestampedText, Srt, WebVtt, Json };
 
-// One spoken word: the recogniser's pieces joined, from the first piece's start to the last
-// piece's end, with the first piece's speaker and language.
-struct VELLORA_APP_EXPORT Word
-{
-    QString text; // never empty, no leading, trailing or repeated whitespace, no line breaks
-    qint64 startMs = 0;
-    qint64 endMs = 0;
-    std::optional<QString> speaker;
-    std::optional<QString> language;
-
-    bool operator==(const Word &) const = default;
-};
-
 // The menu label: "Subtitles (.srt)", ...
 VELLORA_APP_EXPORT QString label(ExportFormat format);
 // The file extension without its dot: "srt", ...
@@ -38,11 +26,6 @@ VELLORA_APP_EXPORT bool needsTimings(ExportFormat format);
 // The formats this transcript can be saved as, in menu order: all of them when its tokens hold at
 // least one word, else Text alone.
 VELLORA_APP_EXPORT QList<ExportFormat> availableFormats(const QList<TokenItem> &tokens);
-
-// The tokens joined into words. A piece that begins with whitespace, or follows one that ends
-// with it, starts a new word; a whitespace-only piece only separates words, an empty one is
-// skipped.
-VELLORA_APP_EXPORT QList<Word> words(const QList<TokenItem> &tokens);
 
 // A file name for the title with the format's extension: characters that are unsafe in file
 // names become blanks or are dropped, blanks collapse, leading and trailing dots and blanks go,

@@ -1,6 +1,6 @@
 #include "word_timeline.h"
 
-#include "transcript_export.h"
+#include "spoken_words.h"
 
 #include <algorithm>
 
@@ -38,7 +38,7 @@ int findWhole(const QString &text, const QString &word, int from)
 WordTimeline::WordTimeline(const QString &text, const QList<TokenItem> &tokens)
 {
     int cursor = 0;
-    for (const transcript_export::Word &word : transcript_export::words(tokens)) {
+    for (const SpokenWord &word : spokenWords(tokens)) {
         const int at = findWhole(text, word.text, cursor);
         if (at < 0)
             continue;

@@ -97,6 +97,20 @@ private:
         return file.fileName();
     }
 
+    // The library loaded and its first row open in a transcript view, as clicking the row does.
+    struct OpenedFirstRow
+    {
+        explicit OpenedFirstRow(const std::shared_ptr<AppContext> &context)
+            : library(context), view(context)
+        {
+            QTRY_VERIFY(!library.isLoading());
+            await(library.openRow(0));
+            view.openFrom(&library);
+        }
+        TranscriptsListController library;
+        TranscriptViewPageController view;
+    };
+
     static QStringList texts(const QList<TranscriptListItem> &rows)
     {
         QStringList out;
@@ -396,12 +410,9 @@ private slots:
         signedIn();
         localEntry("live-1", "We met on Monday");
         cloudRecord("We met on Monday", "2024-03-01T10:00:00Z", "live-1");
-        TranscriptsListController library(m_context);
-        QTRY_VERIFY(!library.isLoading());
-        await(library.openRow(0));
-        TranscriptViewPageController view(m_context);
+        OpenedFirstRow opened(m_context);
+        auto &[library, view] = opened;
         QSignalSpy renamed(&view, &TranscriptViewPageController::renamed);
-        view.openFrom(&library);
         const QString before = view.title();
 
         await(view._renameTranscript("   "));
@@ -448,13 +459,10 @@ private slots:
         signedIn();
         localEntry("live-1", "Delete me");
         cloudRecord("Delete me", "2024-03-01T10:00:00Z", "live-1");
-        TranscriptsListController library(m_context);
-        QTRY_VERIFY(!library.isLoading());
-        await(library.openRow(0));
-        TranscriptViewPageController view(m_context);
+        OpenedFirstRow opened(m_context);
+        auto &[library, view] = opened;
         connect(&view, &TranscriptViewPageController::deleted, &library,
                 &TranscriptsListController::forgetOpened);
-        view.openFrom(&library);
 
         m_fixture.fault({{"path", "/api/transcripts/delete/v2"}, {"status", 500}, {"body", "no"}});
         await(view._deleteTranscript());
@@ -504,11 +512,8 @@ private slots:
     {
         signedIn();
         cloudRecord("the meeting moved to thursday", "2024-03-01T10:00:00Z", "live-1");
-        TranscriptsListController library(m_context);
-        QTRY_VERIFY(!library.isLoading());
-        await(library.openRow(0));
-        TranscriptViewPageController view(m_context);
-        view.openFrom(&library);
+        OpenedFirstRow opened(m_context);
+        auto &[library, view] = opened;
         QCOMPARE(view.toolButtons().size(), 6);
         const AiTool fixGrammar = library.aiTools()[0];
 
@@ -542,11 +547,8 @@ private slots:
         signedIn();
         localEntry("live-1", "Three seconds of quiet");
         silentWav("live-1.wav", 3);
-        TranscriptsListController library(m_context);
-        QTRY_VERIFY(!library.isLoading());
-        await(library.openRow(0));
-        TranscriptViewPageController view(m_context);
-        view.openFrom(&library);
+        OpenedFirstRow opened(m_context);
+        auto &[library, view] = opened;
         QVERIFY(view.hasPlayableAudio());
         TranscriptPlayer *player = view.player();
         QTRY_VERIFY(player->isReady());
@@ -577,11 +579,8 @@ private slots:
         }
         localEntry("live-1", "Budget review moved to Friday.", tokens);
         silentWav("live-1.wav", 3);
-        TranscriptsListController library(m_context);
-        QTRY_VERIFY(!library.isLoading());
-        await(library.openRow(0));
-        TranscriptViewPageController view(m_context);
-        view.openFrom(&library);
+        OpenedFirstRow opened(m_context);
+        auto &[library, view] = opened;
         WordHighlight *highlight = view.highlight();
         QVERIFY(highlight->isActive());
         QTRY_VERIFY(view.player()->isReady());

@@ -8,6 +8,9 @@
 namespace path {
 const QString desktopKey = QStringLiteral("/api/auth/desktop-key");
 const QString continueKey = QStringLiteral("/api/auth/continue-key");
+const QString translateKey = QStringLiteral("/api/auth/translate-key");
+const QString translationHeartbeat = QStringLiteral("/api/TranslationBilling/RecordToken");
+const QString translationComplete = QStringLiteral("/api/TranslationBilling/RecordComplete");
 const QString token = QStringLiteral("/api/audio/token");
 const QString tokenList = QStringLiteral("/api/audio/TokenList");
 const QString saveDuration = QStringLiteral("/api/audio/saveDuration");
@@ -78,6 +81,25 @@ QCoro::Task<QString> BackendApi::continueKey(QString authID, QString previousKey
         {{QStringLiteral("authID"), authID}, {QStringLiteral("previousKey"), previousKey}},
         QStringLiteral("api_key missing in continue-key response"),
         QStringLiteral("Failed to get continue key: "));
+}
+
+QCoro::Task<QString> BackendApi::translateKey(QString authID)
+{
+    return requestKey(path::translateKey, {{QStringLiteral("authID"), authID}},
+                      QStringLiteral("api_key missing in translate-key response"),
+                      QStringLiteral("Temp key failed: "));
+}
+
+QCoro::Task<BackendResponse> BackendApi::translationHeartbeat(QString key, QString sub)
+{
+    return m_client.postForm(path::translationHeartbeat,
+                             {{QStringLiteral("Token"), key}, {QStringLiteral("SubID"), sub}});
+}
+
+QCoro::Task<BackendResponse> BackendApi::translationComplete(QString key, QString sub)
+{
+    return m_client.postForm(path::translationComplete,
+                             {{QStringLiteral("Token"), key}, {QStringLiteral("SubID"), sub}});
 }
 
 QCoro::Task<BackendResponse> BackendApi::reportToken(QString key, QString tokenJson, QString authID)

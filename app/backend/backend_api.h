@@ -23,6 +23,13 @@ public:
     // A speech key that continues the recording `previousKey` names.
     QCoro::Task<QString> continueKey(QString authID, QString previousKey);
 
+    // A temporary speech key for a live translation session; the key names the session from then
+    // on. Throws AppError("Temp key failed: <body>") unless the answer is 200.
+    QCoro::Task<QString> translateKey(QString authID);
+    // The translation session `key` names is still running, or has ended (billing reports).
+    QCoro::Task<BackendResponse> translationHeartbeat(QString key, QString sub);
+    QCoro::Task<BackendResponse> translationComplete(QString key, QString sub);
+
     // Reports about a recording, named by its key.
     QCoro::Task<BackendResponse> reportToken(QString key, QString tokenJson, QString authID);
     QCoro::Task<BackendResponse> reportTokens(QString key, QList<TokenItem> tokens, QString authID);

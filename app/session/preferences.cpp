@@ -8,7 +8,10 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLocale>
 #include <QPointer>
+
+#include <cmath>
 
 namespace key {
 const QString themeMode = QStringLiteral("theme_mode");
@@ -17,6 +20,8 @@ const QString showLanguageMarkers = QStringLiteral("show_language_markers");
 const QString autoSaveTranscript = QStringLiteral("auto_save_transcript");
 const QString displayFontSize = QStringLiteral("display_font_size");
 const QString selectedLanguageCodes = QStringLiteral("selected_language_codes");
+const QString translationLanguageA = QStringLiteral("tw_langA");
+const QString translationLanguageB = QStringLiteral("tw_langB");
 const QString userContext = QStringLiteral("user_context");
 const QString accessToken = QStringLiteral("access_token");
 const QString userSub = QStringLiteral("user_sub");
@@ -77,6 +82,8 @@ QCoro::Task<> Preferences::readAll()
         const auto autoSave = co_await m_store.read(key::autoSaveTranscript);
         const auto fontSize = co_await m_store.read(key::displayFontSize);
         const auto codes = co_await m_store.read(key::selectedLanguageCodes);
+        const auto languageA = co_await m_store.read(key::translationLanguageA);
+        const auto languageB = co_await m_store.read(key::translationLanguageB);
         if (!self)
             co_return;
         m_themeMode = theme.value_or(QString());
@@ -90,6 +97,8 @@ QCoro::Task<> Preferences::readAll()
         }
         if (codes)
             m_selectedLanguageCodes = parseCodes(*codes).value_or(QStringList());
+        m_translationLanguageA = languageA;
+        m_translationLanguageB = languageB;
     } catch (const std::exception &e) {
         qCWarning(lcApp) << "⚠️ Could not read the settings:" << e.what();
     }
@@ -122,6 +131,8 @@ QCoro::Task<> Preferences::removeAll()
     m_autoSaveTranscript = true;
     m_displayFontSize.reset();
     m_selectedLanguageCodes.clear();
+    m_translationLanguageA.reset();
+    m_translationLanguageB.reset();
     announceAll();
 }
 
@@ -177,6 +188,23 @@ void Preferences::setSelectedLanguageCodes(const QStringList &codes)
     store(key::selectedLanguageCodes,
           QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(m_selectedLanguageCodes))
                                 .toJson(QJsonDocument::Compact)));
+}
+
+void Preferences::setTranslationChoices(std::optional<QString> languageA, const QString &languageB,
+                                        double fontSize)
+{
+    if (languageA) {
+        m_translationLanguageA = languageA;
+        store(key::translationLanguageA, *languageA);
+    }
+    m_translationLanguageB = languageB;
+    store(key::translationLanguageB, languageB);
+    m_displayFontSize = fontSize;
+    // Whole sizes keep their fraction ("18.0"), as every reader of the key expects.
+    const QString size = fontSize == std::floor(fontSize) && std::abs(fontSize) < 1e15
+                             ? QString::number(qint64(fontSize)) + QStringLiteral(".0")
+                             : QString::number(fontSize, 'g', QLocale::FloatingPointShortest);
+    store(key::displayFontSize, size);
 }
 
 QCoro::Task<std::optional<QString>> Preferences::readUserContext()

@@ -64,6 +64,13 @@ public:
     void setAutoSaveTranscript(bool on);
     // "display_font_size": nullopt when absent or not a number (each page has its own default).
     std::optional<double> displayFontSize() const { return m_displayFontSize; }
+    // "tw_langA", "tw_langB": the translation page's two language codes; nullopt when absent.
+    std::optional<QString> translationLanguageA() const { return m_translationLanguageA; }
+    std::optional<QString> translationLanguageB() const { return m_translationLanguageB; }
+    // Stores the translation page's choices: side A's language unless it is nullopt, side B's,
+    // and the display font size (written with a fraction, "18.0").
+    void setTranslationChoices(std::optional<QString> languageA, const QString &languageB,
+                               double fontSize);
     // "selected_language_codes": a JSON array of codes, without repeats, in the chosen order.
     QStringList selectedLanguageCodes() const { return m_selectedLanguageCodes; }
     void setSelectedLanguageCodes(const QStringList &codes);
@@ -103,5 +110,7 @@ private:
     bool m_showLanguageMarkers = false;
     bool m_autoSaveTranscript = true;
     std::optional<double> m_displayFontSize;
+    std::optional<QString> m_translationLanguageA;
+    std::optional<QString> m_translationLanguageB;
     QStringList m_selectedLanguageCodes;
 };

@@ -4,19 +4,19 @@
 
 namespace localserver {
 
-void SpeechScripts::setForKey(const QString &key, QList<ScriptStep> steps)
+void SpeechScripts::setForKey(const QString &key, SpeechScript script)
 {
     std::lock_guard lock(m_mutex);
-    m_byKey.insert(key, std::move(steps));
+    m_byKey.insert(key, std::move(script));
 }
 
-void SpeechScripts::setForUser(const QString &sub, QList<ScriptStep> steps)
+void SpeechScripts::setForUser(const QString &sub, SpeechScript script)
 {
     std::lock_guard lock(m_mutex);
-    m_byUser.insert(sub, std::move(steps));
+    m_byUser.insert(sub, std::move(script));
 }
 
-std::optional<QList<ScriptStep>> SpeechScripts::take(const QString &key, const QString &sub)
+std::optional<SpeechScript> SpeechScripts::take(const QString &key, const QString &sub)
 {
     std::lock_guard lock(m_mutex);
     if (m_byKey.contains(key))
@@ -35,16 +35,18 @@ void SpeechScripts::clear()
 
 bool SpeechScripts::setFromJson(const QJsonObject &description)
 {
-    QList<ScriptStep> steps;
+    SpeechScript script;
+    script.withRecognition = description.value("withRecognition").toBool();
     for (const QJsonValue &value : description.value("steps").toArray()) {
         const QJsonObject step = value.toObject();
-        steps.append({step.value("delayMs").toInt(), qint64(step.value("afterAudioBytes").toDouble()),
-                      step.value("message").toObject(), step.value("close").toBool()});
+        script.steps.append({step.value("delayMs").toInt(),
+                             qint64(step.value("afterAudioBytes").toDouble()),
+                             step.value("message").toObject(), step.value("close").toBool()});
     }
     if (description.value("key").isString())
-        setForKey(description.value("key").toString(), std::move(steps));
+        setForKey(description.value("key").toString(), std::move(script));
     else if (description.value("sub").isString())
-        setForUser(description.value("sub").toString(), std::move(steps));
+        setForUser(description.value("sub").toString(), std::move(script));
     else
         return false;
     return true;

@@ -14,7 +14,8 @@ namespace {
 constexpr int kBytesPerSecond = 32000;
 }
 
-SpeechSession::SpeechSession(QWebSocket *socket, LocalServer &backend, SpeechScripts &scripts, QObject *parent)
+SpeechSession::SpeechSession(QWebSocket *socket, LocalServer &backend, SpeechScripts &scripts,
+                             QObject *parent)
     : QObject(parent), m_socket(socket), m_backend(backend), m_scripts(scripts)
 {
     socket->setParent(this);
@@ -37,7 +38,8 @@ SpeechSession::~SpeechSession()
 void SpeechSession::send(const QJsonObject &message)
 {
     if (m_socket && m_state != State::Closed)
-        m_socket->sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+        m_socket->sendTextMessage(
+            QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
 }
 
 void SpeechSession::closeSocket()
@@ -64,7 +66,8 @@ void SpeechSession::onText(const QString &text)
     // Logged as sent, member order included, but without the key.
     const QString key = doc.object().value("api_key").toString();
     m_backend.logEvent(QStringLiteral("/transcribe-websocket"),
-                       key.isEmpty() ? text : QString(text).replace(key, QStringLiteral("[redacted]")));
+                       key.isEmpty() ? text
+                                     : QString(text).replace(key, QStringLiteral("[redacted]")));
     configure(doc.object());
 }
 
@@ -75,8 +78,9 @@ void SpeechSession::configure(const QJsonObject &config)
         return fail(401, QStringLiteral("Invalid or expired API key"));
 
     const QString format = config.value("audio_format").toString();
-    if (config.value("sample_rate").toInt(16000) != 16000 || config.value("num_channels").toInt(1) != 1
-        || (format != QLatin1String("s16le") && format != QLatin1String("pcm_s16le")))
+    if (config.value("sample_rate").toInt(16000) != 16000 ||
+        config.value("num_channels").toInt(1) != 1 ||
+        (format != QLatin1String("s16le") && format != QLatin1String("pcm_s16le")))
         return fail(400, QStringLiteral("Only 16 kHz mono s16le audio is supported"));
 
     if (config.contains("translation")) {
@@ -91,23 +95,34 @@ void SpeechSession::configure(const QJsonObject &config)
             const QString a = translation.value("language_a").toString();
             const QString b = translation.value("language_b").toString();
             if (a != m_translation.source && b != m_translation.source)
-                return fail(400, QStringLiteral("Unsupported language pair %1-%2: only speech in English is recognised").arg(a, b));
+                return fail(
+                    400,
+                    QStringLiteral(
+                        "Unsupported language pair %1-%2: only speech in English is recognised")
+                        .arg(a, b));
             m_translation.target = a == m_translation.source ? b : a;
         } else {
             return fail(400, QStringLiteral("Unknown translation type"));
         }
         if (m_translation.target == m_translation.source)
             m_translation.target.clear();
-        if (!m_translation.target.isEmpty() && !text_tools::translate(QStringLiteral("test"), m_translation.source, m_translation.target))
-            return fail(400, QStringLiteral("Unsupported language pair %1-%2").arg(m_translation.source, m_translation.target));
+        if (!m_translation.target.isEmpty() &&
+            !text_tools::translate(QStringLiteral("test"), m_translation.source,
+                                   m_translation.target))
+            return fail(400, QStringLiteral("Unsupported language pair %1-%2")
+                                 .arg(m_translation.source, m_translation.target));
     } else {
         m_diarization = config.value("enable_speaker_diarization").toBool();
         m_languageIdentification = config.value("enable_language_identification").toBool();
     }
 
     if (auto script = m_scripts.take(config.value("api_key").toString(), key.sub)) {
-        m_state = State::Scripted;
-        m_script = std::move(*script);
+        m_script = std::move(script->steps);
+        m_scriptWithRecognition = script->withRecognition;
+        if (m_scriptWithRecognition)
+            startRecognition();
+        else
+            m_state = State::Scripted;
         playNextStep();
         return;
     }
@@ -133,7 +148,7 @@ void SpeechSession::onBinary(const QByteArray &data)
     m_audioBytes += data.size();
     if (m_state == State::Live)
         QMetaObject::invokeMethod(m_worker, "feed", Qt::QueuedConnection, Q_ARG(QByteArray, data));
-    else if (m_state == State::Scripted && !m_scriptTimer.isActive())
+    if (isPlayingScript() && !m_scriptTimer.isActive())
         playNextStep();
 }
 
@@ -145,13 +160,19 @@ void SpeechSession::startRecognition()
     connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     connect(m_worker, &RecognizerWorker::recognised, this, &SpeechSession::onRecognised);
     connect(m_worker, &RecognizerWorker::finished, this, &SpeechSession::onRecognitionFinished);
-    connect(m_worker, &RecognizerWorker::failed, this, [this](const QString &error) { fail(500, error); });
+    connect(m_worker, &RecognizerWorker::failed, this,
+            [this](const QString &error) { fail(500, error); });
     m_thread.start();
 }
 
-QJsonObject SpeechSession::token(const QString &word, qint64 startMs, qint64 endMs, bool isFinal) const
+QJsonObject SpeechSession::token(const QString &word, qint64 startMs, qint64 endMs,
+                                 bool isFinal) const
 {
-    QJsonObject t{{"text", word}, {"start_ms", startMs}, {"end_ms", endMs}, {"is_final", isFinal}, {"confidence", 0.9}};
+    QJsonObject t{{"text", word},
+                  {"start_ms", startMs},
+                  {"end_ms", endMs},
+                  {"is_final", isFinal},
+                  {"confidence", 0.9}};
     if (m_diarization)
         t.insert("speaker", "1");
     if (m_languageIdentification)
@@ -161,7 +182,8 @@ QJsonObject SpeechSession::token(const QString &word, qint64 startMs, qint64 end
     return t;
 }
 
-void SpeechSession::onRecognised(const QList<StreamingRecognizer::Word> &finals, const QStringList &partial, bool)
+void SpeechSession::onRecognised(const QList<StreamingRecognizer::Word> &finals,
+                                 const QStringList &partial, bool)
 {
     if (m_state == State::Closed)
         return;
@@ -169,13 +191,15 @@ void SpeechSession::onRecognised(const QList<StreamingRecognizer::Word> &finals,
     QStringList finalWords;
     // Words are separated by the leading space of every token but the stream's first.
     for (const auto &word : finals) {
-        tokens.append(token(m_firstWordSent ? QStringLiteral(" ") + word.text : word.text, word.startMs, word.endMs, true));
+        tokens.append(token(m_firstWordSent ? QStringLiteral(" ") + word.text : word.text,
+                            word.startMs, word.endMs, true));
         m_firstWordSent = true;
         m_lastEndMs = std::max(m_lastEndMs, word.endMs);
         finalWords << word.text;
     }
     if (m_translation.enabled && !m_translation.target.isEmpty() && !finalWords.isEmpty()) {
-        const auto translated = text_tools::translate(finalWords.join(' '), m_translation.source, m_translation.target);
+        const auto translated =
+            text_tools::translate(finalWords.join(' '), m_translation.source, m_translation.target);
         if (translated && !translated->isEmpty())
             tokens.append(QJsonObject{{"text", QStringLiteral(" ") + *translated},
                                       {"start_ms", finals.first().startMs},
@@ -188,11 +212,13 @@ void SpeechSession::onRecognised(const QList<StreamingRecognizer::Word> &finals,
     const qint64 heardMs = m_audioBytes * 1000 / kBytesPerSecond;
     bool first = !m_firstWordSent;
     for (const QString &word : partial) {
-        tokens.append(token(first ? word : QStringLiteral(" ") + word, std::max(m_lastEndMs, heardMs),
-                            std::max(m_lastEndMs, heardMs), false));
+        tokens.append(token(first ? word : QStringLiteral(" ") + word,
+                            std::max(m_lastEndMs, heardMs), std::max(m_lastEndMs, heardMs), false));
         first = false;
     }
-    send({{"tokens", tokens}, {"final_audio_proc_ms", m_lastEndMs}, {"total_audio_proc_ms", heardMs}});
+    send({{"tokens", tokens},
+          {"final_audio_proc_ms", m_lastEndMs},
+          {"total_audio_proc_ms", heardMs}});
 }
 
 void SpeechSession::onRecognitionFinished()
@@ -201,9 +227,14 @@ void SpeechSession::onRecognitionFinished()
     closeSocket();
 }
 
+bool SpeechSession::isPlayingScript() const
+{
+    return m_state == State::Scripted || (m_scriptWithRecognition && m_state == State::Live);
+}
+
 void SpeechSession::playNextStep()
 {
-    while (m_state == State::Scripted && !m_script.isEmpty()) {
+    while (isPlayingScript() && !m_script.isEmpty()) {
         const ScriptStep &step = m_script.first();
         if (!m_audioEnded && m_audioBytes < step.afterAudioBytes)
             return; // resumed by the next audio frame

@@ -20,7 +20,8 @@ class SpeechSession : public QObject
 {
     Q_OBJECT
 public:
-    SpeechSession(QWebSocket *socket, LocalServer &backend, SpeechScripts &scripts, QObject *parent);
+    SpeechSession(QWebSocket *socket, LocalServer &backend, SpeechScripts &scripts,
+                  QObject *parent);
     ~SpeechSession() override;
 
 private:
@@ -40,11 +41,13 @@ private:
     void closeSocket();
 
     void startRecognition();
-    void onRecognised(const QList<StreamingRecognizer::Word> &finals, const QStringList &partial, bool partialChanged);
+    void onRecognised(const QList<StreamingRecognizer::Word> &finals, const QStringList &partial,
+                      bool partialChanged);
     void onRecognitionFinished();
     QJsonObject token(const QString &word, qint64 startMs, qint64 endMs, bool isFinal) const;
 
     void playNextStep();
+    bool isPlayingScript() const;
 
     QPointer<QWebSocket> m_socket;
     LocalServer &m_backend;
@@ -62,6 +65,7 @@ private:
     RecognizerWorker *m_worker = nullptr;
 
     QList<ScriptStep> m_script;
+    bool m_scriptWithRecognition = false;
     QTimer m_scriptTimer;
     bool m_audioEnded = false;
 };

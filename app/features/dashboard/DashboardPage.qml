@@ -37,8 +37,10 @@ Item {
                 case SidebarModel.Profile: return profilePage
                 case SidebarModel.Transcripts: return libraryPage
                 case SidebarModel.Context: return vocabularyPage
+                case SidebarModel.OneWay: return oneWayPage
+                case SidebarModel.TwoWay: return twoWayPage
                 case SidebarModel.Settings: return settingsPage
-                default: return comingSoon
+                default: return null
                 }
             }
         }
@@ -46,6 +48,8 @@ Item {
         Component { id: libraryPage; TranscriptsListPage {} }
         Component { id: vocabularyPage; ContextMenu {} }
         Component { id: settingsPage; SettingsPage {} }
-        Component { id: comingSoon; ComingSoon {} }
+        // One page per mode: switching modes leaves the old page and its session behind.
+        Component { id: oneWayPage; TranslationPage { mode: TranslationPageController.OneWay } }
+        Component { id: twoWayPage; TranslationPage { mode: TranslationPageController.TwoWay } }
     }
 }

@@ -7,13 +7,15 @@ ToolButton {
     id: button
     property string iconName
     property string tip
+    property color tone: Theme.text
+    property color disabledTone: Theme.mutedText
     ToolTip.visible: hovered && tip.length > 0
     ToolTip.text: tip
     contentItem: Text {
         text: button.iconName
         font.family: Theme.iconFamily
         font.pixelSize: 22
-        color: button.enabled ? Theme.text : Theme.mutedText
+        color: button.enabled ? tone : disabledTone
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app_error.h"
 #include "audio_recorder.h"
 
 // An audio input the test drives by hand: chunks and levels arrive exactly when the test says.
@@ -9,10 +10,14 @@ public:
     bool permission = true;
     bool running = false;
     int starts = 0;
+    // When set, start() fails with it (an input that cannot be opened).
+    QString startError;
 
     QCoro::Task<bool> hasPermission() override { co_return permission; }
     QCoro::Task<> start(RecordConfig) override
     {
+        if (!startError.isEmpty())
+            throw AppError(startError);
         running = true;
         ++starts;
         co_return;

@@ -156,6 +156,7 @@ private slots:
         QVERIFY(!hasPlayableAudio(cloud(QJsonValue())));
         QVERIFY(hasPlayableAudio(cloud(web.toString())));
         QVERIFY(hasPlayableAudio(withWav("live_2.wav", QJsonValue())));
+        QVERIFY(!hasPlayableAudio(withWav("", QJsonValue()))); // a saved translation session
     }
 };
 

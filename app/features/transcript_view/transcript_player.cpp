@@ -12,8 +12,8 @@
 
 bool hasPlayableAudio(const library::TranscriptListItem &item)
 {
-    if (item.localTranscription)
-        return true;
+    if (item.localTranscription) // a saved translation session has no recording
+        return !item.localTranscription->wavPath.isEmpty();
     if (!item.remoteRecord)
         return false;
     const QJsonValue location = item.remoteRecord->value(QLatin1String("fileLocation"));

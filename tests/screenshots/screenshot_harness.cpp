@@ -169,6 +169,91 @@ QJsonObject meetingScript(const QString &sub)
     return {{"sub", sub}, {"steps", steps}};
 }
 
+QJsonObject spoken(const QString &text, const QString &language, bool isFinal,
+                   const QString &status = QStringLiteral("original"))
+{
+    return {{"text", text},
+            {"is_final", isFinal},
+            {"language", language},
+            {"translation_status", status}};
+}
+
+// Messages a translation session plays, one after another.
+QJsonObject translationScript(const QString &sub, const QList<QJsonArray> &messages)
+{
+    QJsonArray steps;
+    for (const QJsonArray &tokens : messages)
+        steps.append(QJsonObject{{"delayMs", 200}, {"message", QJsonObject{{"tokens", tokens}}}});
+    return {{"sub", sub}, {"steps", steps}};
+}
+
+void translationScreens(localserver::LocalServer &server, const QString &sub, AppRun &app,
+                        DashboardController &board, const QString &out, const QString &theme)
+{
+    QQuickWindow &window = app.window();
+    const auto started = [&] {
+        QQuickItem *button = findItem(window, "translationButton");
+        return button && button->property("text").toString() == QLatin1String("Stop");
+    };
+    const auto sideText = [&](const char *side) {
+        QQuickItem *sideItem = findItem(window, side);
+        QQuickItem *text = sideItem ? findItemUnder(sideItem, "sideText") : nullptr;
+        return text ? text->property("text").toString() : QString();
+    };
+
+    // Two-way, English and Spanish: a call about a trip, each said in one language and shown in
+    // both, the last words still coming.
+    board.setSelectedPage(SidebarModel::TwoWay);
+    waitFor([&] { return findItem(window, "targetLanguageButton") != nullptr; },
+            "the two-way page");
+    click(window, findItem(window, "targetLanguageButton"));
+    waitFor([&] { return findItem(window, "languageList") != nullptr; }, "the language chooser");
+    QTest::keyClick(&window, Qt::Key_S); // the search field has the focus
+    app.shoot(out + "/translation-languages-" + theme + ".png");
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QTest::qWait(400);
+
+    server.speechScripts().setFromJson(translationScript(
+        sub, {{spoken("Hi Lucía, thanks for taking the call.", "en", true),
+               spoken("Hola Lucía, gracias por atender la llamada.", "es", true, "translation")},
+              {spoken(" ¡Hola! Encantada. ¿Revisamos el presupuesto del viaje?", "es", true),
+               spoken(" Hi! Nice to meet you. Shall we go over the travel budget?", "en", true,
+                      "translation")},
+              {spoken(" Sure. The flights are booked, the hotel is still open.", "en", true),
+               spoken(" Claro. Los vuelos están reservados, el hotel sigue pendiente.", "es", true,
+                      "translation")},
+              {spoken(" Perfecto, entonces reservo el hotel", "es", false)}}));
+    click(window, findItem(window, "translationButton"));
+    waitFor([&] { return started() && sideText("sideB").contains("reservo"); },
+            "the two-way words");
+    QTest::mouseMove(&window, QPoint(1270, 790));
+    app.shoot(out + "/translation-two-way-" + theme + ".png");
+
+    QQuickItem *sideB = findItem(window, "sideB");
+    click(window, findItemUnder(sideB, "fullscreenButton"));
+    waitFor([&] { return findItem(window, "exitFullscreenButton") != nullptr; }, "full screen");
+    QTest::mouseMove(&window, QPoint(1270, 790));
+    app.shoot(out + "/translation-fullscreen-" + theme + ".png");
+    click(window, findItem(window, "exitFullscreenButton"));
+    click(window, findItem(window, "translationButton"));
+    waitFor([&] { return !started(); }, "the two-way session to end");
+
+    // One-way into Spanish: English detected.
+    board.setSelectedPage(SidebarModel::OneWay);
+    waitFor([&] { return findItem(window, "translationButton") != nullptr; }, "the one-way page");
+    server.speechScripts().setFromJson(translationScript(
+        sub, {{spoken("Welcome to the product demo.", "en", true),
+               spoken("Bienvenidos a la demostración del producto.", "es", true, "translation")},
+              {spoken(" Today we look at live translation", "en", false)}}));
+    click(window, findItem(window, "translationButton"));
+    waitFor([&] { return started() && sideText("sideA").contains("translation"); },
+            "the one-way words");
+    QTest::mouseMove(&window, QPoint(1270, 790));
+    app.shoot(out + "/translation-one-way-" + theme + ".png");
+    click(window, findItem(window, "translationButton"));
+    waitFor([&] { return !started(); }, "the one-way session to end");
+}
+
 void signedOutScreens(const QString &out, const QString &theme)
 {
     AppRun app(std::make_shared<MemorySettingsStore>(), theme);
@@ -323,7 +408,9 @@ void dashboardScreens(localserver::LocalServer &server, const QString &out, cons
                                                 {"show_speaker_markers", "true"},
                                                 {"show_language_markers", "true"},
                                                 {"auto_save_transcript", "false"},
-                                                {"selected_language_codes", R"(["en","de"])"}};
+                                                {"selected_language_codes", R"(["en","de"])"},
+                                                {"tw_langA", "en"},
+                                                {"tw_langB", "es"}};
     for (const auto &[key, value] : stored)
         settings->write(key, value);
 
@@ -432,6 +519,7 @@ void dashboardScreens(localserver::LocalServer &server, const QString &out, cons
             QTest::keyClick(&app.window(), Qt::Key_Escape);
         }
     }
+    translationScreens(server, sub, app, *board, out, theme);
 }
 
 } // namespace

@@ -34,7 +34,7 @@ Rectangle {
 
     ColumnLayout {
         anchors.fill: parent
-        anchors.margins: 1
+        anchors.margins: side.fullscreen ? 0 : 1
         spacing: 0
 
         Rectangle {

@@ -235,6 +235,14 @@ void translationScreens(localserver::LocalServer &server, const QString &sub, Ap
     QTest::mouseMove(&window, QPoint(1270, 790));
     app.shoot(out + "/translation-fullscreen-" + theme + ".png");
     click(window, findItem(window, "exitFullscreenButton"));
+
+    // A narrow window: the sides one above the other.
+    window.resize(900, 800);
+    QTest::qWait(300);
+    app.shoot(out + "/translation-narrow-" + theme + ".png");
+    window.resize(1280, 800);
+    QTest::qWait(300);
+
     click(window, findItem(window, "translationButton"));
     waitFor([&] { return !started(); }, "the two-way session to end");
 

@@ -36,6 +36,16 @@ void SpeechConnection::close()
     flush();
 }
 
+void SpeechConnection::closeNow()
+{
+    m_pending.clear();
+    m_closeRequested = true;
+    if (m_socket.state() == QAbstractSocket::ConnectedState)
+        m_socket.close();
+    else
+        m_socket.abort();
+}
+
 void SpeechConnection::flush()
 {
     if (m_socket.state() != QAbstractSocket::ConnectedState) {

@@ -22,6 +22,9 @@ public:
     void sendText(const QString &text);
     void sendBinary(const QByteArray &data);
     void close();
+    // Drops the frames not yet sent and ends the connection at once: one still opening never
+    // reaches the service.
+    void closeNow();
 
 signals:
     void textFrame(const QString &text);

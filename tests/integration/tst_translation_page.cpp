@@ -320,12 +320,15 @@ private slots:
         QVERIFY(!controller->isRecording() && !controller->isBusy());
 
         const int heartbeats = count("/api/TranslationBilling/RecordToken");
+        const int sessions = count("/transcribe-websocket");
         m_recorder->startError = QStringLiteral("No audio input device found");
-        script({});
         await(controller->_startRecording());
         QCOMPARE(m_toasts.takeLast(),
                  QStringLiteral("Failed to start: Exception: No audio input device found"));
         QVERIFY(!controller->isRecording() && !controller->isBusy());
+        QTest::qWait(300);
+        // The connection still opening was dropped: the service never saw the session.
+        QCOMPARE(count("/transcribe-websocket"), sessions);
 
         m_recorder->startError.clear();
         script({say({QJsonObject{
@@ -368,7 +371,11 @@ private slots:
         QTRY_VERIFY(!scrolls.isEmpty());
         for (const QList<QVariant> &scroll : scrolls)
             QCOMPARE(scroll.first().toInt(), int(TranslationPageController::SideA));
+        controller->_clearText(); // the session announced its language once: it stays
+        QCOMPARE(controller->detectionBanner(), QStringLiteral("🇩🇪 German detected"));
         await(controller->_stopRecording());
+        controller->_clearText();
+        QCOMPARE(controller->sourceTitle(), QStringLiteral("🌐 Auto-detect"));
     }
 
     void theSessionIsSavedBilingual()

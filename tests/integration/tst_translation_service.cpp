@@ -222,11 +222,26 @@ private slots:
 
     void disposedServicePublishesNothing()
     {
-        script({step({token("Late", "en", true)}, 3200)});
+        script({});
         start("en", "es");
-        m_service->sendAudio(QByteArray(3200, '\1'));
-        m_service->dispose();
+        m_service->_handleMessage(
+            R"({"tokens":[{"text":"Late","language":"en","is_final":true}]})");
+        m_service->dispose(); // what the message published is still queued: it never arrives
         QTest::qWait(300);
+        QVERIFY(m_published.isEmpty());
+    }
+
+    void disposingEndsAStopThatWaits()
+    {
+        script({step({token("Never", "en", true)}, 1 << 30)});
+        start("en", "es");
+        bool stopped = false;
+        auto stopping = [&]() -> QCoro::Task<> {
+            co_await m_service->stop();
+            stopped = true;
+        }();
+        m_service->dispose();
+        QTRY_VERIFY(stopped);
         QVERIFY(m_published.isEmpty());
     }
 };

@@ -150,13 +150,17 @@ void SonioxTwoWayService::dispose()
 void SonioxTwoWayService::closeConnection()
 {
     SpeechConnection *connection = m_connection;
+    const bool wasDraining = m_stopping;
     m_connection = nullptr;
     m_isConnected = false;
     m_stopping = false;
+    if (wasDraining)
+        emit drained(); // a stop() waiting for the last words waits no more
     if (!connection)
         return;
-    // Its close handshake finishes on its own; it goes when closed, or after a grace period.
-    connection->close();
+    // Nothing unsent matters any more. A close handshake finishes on its own; the connection goes
+    // when closed, or after a grace period.
+    connection->closeNow();
     connect(connection, &SpeechConnection::closed, connection, &QObject::deleteLater);
     QTimer::singleShot(5000, connection, &QObject::deleteLater);
 }

@@ -47,8 +47,12 @@ TranslationPageController::TranslationPageController(std::shared_ptr<AppContext>
 
 TranslationPageController::~TranslationPageController()
 {
-    // Leaving the page ends the session where it stands: no completion report.
-    m_billing.forget();
+    // Leaving the page ends a running session where it stands, without a completion report; one
+    // the user had already stopped is still reported.
+    if (m_isStopping)
+        m_billing.sendRecordComplete();
+    else
+        m_billing.forget();
     disconnect(m_audioSubscription);
     if (m_recorder)
         m_recorder->stop();
@@ -225,10 +229,12 @@ QCoro::Task<> TranslationPageController::_startRecording()
         co_return;
     QPointer<TranslationPageController> self(this);
     std::shared_ptr<AppContext> context = m_context;
+    setStarting(true); // from the first step: a second press must not start a second session
     const bool permitted = co_await m_recorder->hasPermission();
     if (!self)
         co_return;
     if (!permitted) {
+        setStarting(false);
         _showError(QStringLiteral("Microphone permission required"));
         co_return;
     }
@@ -244,7 +250,6 @@ QCoro::Task<> TranslationPageController::_startRecording()
     emit languagesChanged();
     emit autoScrollChanged();
     emit savableChanged();
-    setStarting(true);
 
     const QString sub = signedInUser().sub;
     try {
@@ -363,7 +368,9 @@ void TranslationPageController::_clearText()
     m_hiddenB += m_finalB.size();
     m_transcript.clear();
     setTexts(QString(), QString(), QString(), QString());
-    m_detectedLanguage.reset();
+    // A running session announces its language once: it stays known until the session ends.
+    if (!m_isRecording)
+        m_detectedLanguage.reset();
     emit languagesChanged();
     emit savableChanged();
 }
@@ -433,8 +440,10 @@ QString TranslationPageController::bilingualText() const
 
 QCoro::Task<> TranslationPageController::_saveToFile()
 {
-    if (canSave())
-        co_await m_shareAll.chooseFileAndSave(bilingualText());
+    if (!canSave())
+        co_return;
+    const QString text = bilingualText();
+    co_await m_shareAll.chooseFileAndSave(text);
 }
 
 QCoro::Task<> TranslationPageController::_saveToLibrary()
@@ -450,7 +459,8 @@ QCoro::Task<> TranslationPageController::_saveToLibrary()
     const qint64 seconds = m_sessionSeconds;
     try {
         const QList<TokenItem> noTokens;
-        co_await context->localStore().append(seconds, id, noTokens, text, QString());
+        const QString noRecording;
+        co_await context->localStore().append(seconds, id, noTokens, text, noRecording);
         co_await context->localStore().rename(id, title);
     } catch (const std::exception &e) {
         context->notifier().toast(QStringLiteral("Could not save: ") + QString::fromUtf8(e.what()),

@@ -3,9 +3,11 @@
 #include "logging.h"
 #include "main_window.h"
 #include "platform_registrant.h"
+#include "text_injector_channel.h"
 #include "transcribe_command.h"
 
 #include "instance_relay.h"
+#include "x11_text_injection.h"
 
 #include <QGuiApplication>
 #include <QQuickStyle>
@@ -73,6 +75,9 @@ int main(int argc, char *argv[])
     embedding::Engine engine;
     MainWindow window;
     registerPlatformServices(engine, window);
+    // The host's own channel: typing into other applications and the dictation border.
+    X11TextInjection desktop;
+    TextInjectorChannel textInjector(&engine.messenger(), desktop);
 
     // One app per user (screenshots excepted): it receives the sign-in return addresses.
     if (options.screenshotPath.isEmpty()) {

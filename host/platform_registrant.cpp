@@ -5,8 +5,12 @@
 #include "engine.h"
 #include "file_chooser.h"
 #include "keychain_settings_store.h"
+#include "logging.h"
 #include "url_opener.h"
 #include "window_manager.h"
+#include "x11_global_hot_key.h"
+
+#include <QGuiApplication>
 
 #include <QQuickWindow>
 #include <QStandardPaths>
@@ -28,4 +32,11 @@ void registerPlatformServices(embedding::Engine &engine, QQuickWindow &mainWindo
     services.add<UrlOpener>(std::make_shared<DesktopUrlOpener>());
     services.add<Clipboard>(std::make_shared<SystemClipboard>());
     services.add<FileChooser>(std::make_shared<QuickFileChooser>(&engine.qml(), &mainWindow));
+    // System-wide key combinations exist for us on X11 only; elsewhere dictation says so.
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        services.add<HotKeyService>(std::make_shared<X11GlobalHotKey>());
+    else
+        qCWarning(lcApp).noquote()
+            << "⚠️ Dictation into other applications needs an X11 session; this one is"
+            << QGuiApplication::platformName();
 }

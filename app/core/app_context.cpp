@@ -6,12 +6,16 @@
 #include "clipboard.h"
 #include "engine.h"
 #include "file_chooser.h"
+#include "global_dictation_service.h"
+#include "hot_key_service.h"
 #include "local_transcription_store.h"
 #include "notifier.h"
 #include "preferences.h"
 #include "recording_manager.h"
 #include "session.h"
 #include "settings_store.h"
+#include "soniox_realtime_service.h"
+#include "text_injector.h"
 #include "url_opener.h"
 #include "web_auth.h"
 #include "window_manager.h"
@@ -38,6 +42,25 @@ AppContext::AppContext(DotEnv env, AppConfig config, std::shared_ptr<SettingsSto
                                           m_env.value(QStringLiteral("AUTH0_CUSTOM_SCHEME")));
     m_localStore = std::make_unique<LocalTranscriptionStore>(m_config.documentsDir);
     m_recordings = std::make_unique<RecordingManager>(*this);
+
+    if (!m_parts.messenger) {
+        m_ownMessenger = std::make_unique<embedding::BinaryMessenger>();
+        m_parts.messenger = m_ownMessenger.get();
+    }
+    m_textInjector = std::make_unique<TextInjector>(m_parts.messenger);
+    GlobalDictationService::Dependencies dictation;
+    dictation.hotKeys = m_parts.hotKeys.get();
+    dictation.injector = m_textInjector.get();
+    dictation.newSession = [this] {
+        SonioxRealtimeService::Dependencies deps;
+        deps.api = m_api.get();
+        deps.preferences = m_preferences.get();
+        deps.recorder = createRecorder();
+        deps.speechUrl = m_config.speechUrl;
+        deps.documentsDir = m_config.documentsDir;
+        return std::make_unique<SonioxRealtimeService>(std::move(deps));
+    };
+    m_dictation = std::make_unique<GlobalDictationService>(std::move(dictation));
 }
 
 AppContext::~AppContext() = default;

@@ -14,6 +14,8 @@ class BackendApi;
 class BackendClient;
 class Clipboard;
 class FileChooser;
+class GlobalDictationService;
+class HotKeyService;
 class LocalTranscriptionStore;
 class Notifier;
 class Preferences;
@@ -22,9 +24,13 @@ class QQmlEngine;
 class RecordingManager;
 class Session;
 class SettingsStore;
+class TextInjector;
 class UrlOpener;
 class WebAuth;
 class WindowManager;
+namespace embedding {
+class BinaryMessenger;
+}
 
 // The platform services the host hands the App; what is left out gets the App's own default.
 struct VELLORA_APP_EXPORT PlatformParts
@@ -34,6 +40,10 @@ struct VELLORA_APP_EXPORT PlatformParts
     std::shared_ptr<Clipboard> clipboard;
     std::shared_ptr<FileChooser> fileChooser;
     std::function<std::unique_ptr<AudioRecorder>()> recorderFactory;
+    // System-wide key combinations; none where the desktop offers them no way.
+    std::shared_ptr<HotKeyService> hotKeys;
+    // The channels to the host (the text-injection channel); a private one without a host.
+    embedding::BinaryMessenger *messenger = nullptr;
 };
 
 // The App's long-lived parts, created once at start-up (tests build their own) and shared by
@@ -67,6 +77,8 @@ public:
     Session &session() const { return *m_session; }
     LocalTranscriptionStore &localStore() const { return *m_localStore; }
     RecordingManager &recordings() const { return *m_recordings; }
+    // Dictation into other applications, with its own session.
+    GlobalDictationService &dictation() const { return *m_dictation; }
 
     // Makes the audio input of a recording session (the microphone unless configured otherwise).
     std::unique_ptr<AudioRecorder> createRecorder() const;
@@ -104,4 +116,7 @@ private:
     std::unique_ptr<Session> m_session;
     std::unique_ptr<LocalTranscriptionStore> m_localStore;
     std::unique_ptr<RecordingManager> m_recordings;
+    std::unique_ptr<embedding::BinaryMessenger> m_ownMessenger;
+    std::unique_ptr<TextInjector> m_textInjector;
+    std::unique_ptr<GlobalDictationService> m_dictation;
 };

@@ -6,6 +6,7 @@
 #include "clipboard.h"
 #include "engine.h"
 #include "file_chooser.h"
+#include "hot_key_service.h"
 #include "instance_relay.h"
 #include "logging.h"
 #include "next_signal.h"
@@ -177,6 +178,8 @@ int startApp(embedding::Engine &engine, const AppOptions &options)
     parts.fileChooser = services.get<FileChooser>();
     if (auto recorders = services.get<AudioRecorderFactory>())
         parts.recorderFactory = *recorders;
+    parts.hotKeys = services.get<HotKeyService>();
+    parts.messenger = &engine.messenger();
     auto context = std::make_shared<AppContext>(std::move(*env), AppConfig::load(), settings,
                                                 std::move(parts));
     services.add(context);

@@ -10,6 +10,7 @@
 #include "app_main.h"
 #include "audio_input.h"
 #include "await.h"
+#include "border_overlay.h"
 #include "dashboard_controller.h"
 #include "database.h"
 #include "engine.h"
@@ -28,6 +29,8 @@
 #include "transcripts_list_controller.h"
 #include "url_opener.h"
 #include "window_manager.h"
+#include "x11_global_hot_key.h"
+#include "x11_typist.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -35,6 +38,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -115,6 +120,8 @@ public:
         services.add<WindowManager>(std::make_shared<QtWindowManager>(&m_window));
         services.add<UrlOpener>(std::make_shared<PatientBrowser>());
         services.add<FileChooser>(m_chooser);
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) // as the host does
+            services.add<HotKeyService>(std::make_shared<X11GlobalHotKey>());
         services.add(std::make_shared<AudioRecorderFactory>([this] {
             auto recorder = std::make_unique<ManualRecorder>();
             m_recorder = recorder.get();
@@ -260,6 +267,84 @@ void translationScreens(localserver::LocalServer &server, const QString &sub, Ap
     app.shoot(out + "/translation-one-way-" + theme + ".png");
     click(window, findItem(window, "translationButton"));
     waitFor([&] { return !started(); }, "the one-way session to end");
+}
+
+// Another application for the dictation screen: a notes window in the middle of the screen,
+// its text field focused. The harness runs itself again with --notes to be it.
+int runNotesWindow(int argc, char *argv[])
+{
+    QGuiApplication application(argc, argv);
+    QQmlApplicationEngine engine;
+    engine.loadData(R"(
+        import QtQuick
+        Window {
+            id: window
+            x: 240; y: 150; width: 800; height: 500; visible: true
+            title: "Notes"
+            color: "#FAFAF7"
+            Rectangle {
+                id: bar
+                width: parent.width; height: 44; color: "#ECEBE6"
+                Text { anchors.centerIn: parent; text: "Notes — Team update"; font.pixelSize: 15; color: "#3A3A3A" }
+            }
+            TextEdit {
+                anchors { fill: parent; topMargin: bar.height + 28; leftMargin: 36; rightMargin: 36 }
+                focus: true; wrapMode: TextEdit.Wrap; font.pixelSize: 22; color: "#222222"
+            }
+            Timer { // no window manager gives the focus: ask until the server has it mapped
+                interval: 20; repeat: true; running: !window.active
+                onTriggered: window.requestActivate()
+            }
+        })");
+    return application.exec();
+}
+
+// Dictation as the desktop shows it: another application in front, the words typed into it, and
+// the border around the whole screen (grabbed from the X server, every window included).
+void dictationScreen(const QString &out, const QString &theme)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !X11Typist::isAvailable())
+        throw std::runtime_error("the dictation screen needs an X11 display");
+    QQmlApplicationEngine wallpaper; // a desktop behind the other application
+    wallpaper.loadData(R"(
+        import QtQuick
+        Window {
+            x: 0; y: 0; width: Screen.width; height: Screen.height; visible: true
+            flags: Qt.FramelessWindowHint | Qt.WindowDoesNotAcceptFocus
+            Rectangle {
+                anchors.fill: parent
+                gradient: Gradient {
+                    GradientStop { position: 0; color: "#1F3B5C" }
+                    GradientStop { position: 1; color: "#5B7FA6" }
+                }
+            }
+        })");
+    QTest::qWait(300);
+    QProcess notes;
+    notes.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--notes")});
+    notes.waitForStarted();
+    QTest::qWait(1500); // mapped and focused
+    X11Typist typist;
+    await(typist.type(QStringLiteral("Dear team, the budget review moved to Thursday. "
+                                     "I will send the numbers this afternoon")));
+    // Desktops composite their windows: the border's soft outer band shows as it is meant to.
+    QProcess compositor;
+    compositor.start(QStringLiteral("xcompmgr"), QStringList());
+    compositor.waitForStarted();
+    QTest::qWait(300);
+    BorderOverlay border;
+    border.show();
+    QTest::qWait(700); // the pulse near its strongest
+    const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
+    border.hide();
+    compositor.kill();
+    compositor.waitForFinished();
+    notes.kill();
+    notes.waitForFinished();
+    const QString path = out + "/dictation-border-" + theme + ".png";
+    if (!screen.save(path))
+        throw std::runtime_error("could not save " + path.toStdString());
+    std::printf("Saved %s\n", qPrintable(path));
 }
 
 void signedOutScreens(const QString &out, const QString &theme)
@@ -534,6 +619,8 @@ void dashboardScreens(localserver::LocalServer &server, const QString &out, cons
 
 int main(int argc, char *argv[])
 {
+    if (argc > 1 && qstrcmp(argv[1], "--notes") == 0)
+        return runNotesWindow(argc, argv);
     QGuiApplication application(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Material"));
     const QStringList args = application.arguments();
@@ -568,6 +655,7 @@ int main(int argc, char *argv[])
     try {
         signedOutScreens(out, theme);
         dashboardScreens(server, out, theme);
+        dictationScreen(out, theme);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "vellora_screenshots: %s\n", e.what());
         return 1;

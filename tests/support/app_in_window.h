@@ -3,7 +3,7 @@
 // The real App in a real window, as the host starts it, against the local server of `fixture`:
 // signed in as `user` during an earlier run, its microphone playing `speech` (a WAV file). The
 // documents folder and the configuration file live in `home`; its file dialogs answer what
-// `chooser` is told.
+// `chooser` is told; `moreServices` registers what else the host would (the hot key).
 #include "app_context.h"
 #include "app_main.h"
 #include "audio_input.h"
@@ -26,7 +26,8 @@ class AppInWindow
 {
 public:
     AppInWindow(SpeechFixture &fixture, const QTemporaryDir &home,
-                const LocalServerFixture::User &user, const QString &speech)
+                const LocalServerFixture::User &user, const QString &speech,
+                const std::function<void(embedding::Engine &)> &moreServices = {})
     {
         QFile env(home.filePath("env"));
         if (!env.open(QIODevice::WriteOnly))
@@ -53,6 +54,8 @@ public:
         engine.platformServices().add<FileChooser>(chooser);
         engine.platformServices().add(
             std::make_shared<AudioRecorderFactory>(defaultAudioRecorderFactory(speech)));
+        if (moreServices)
+            moreServices(engine);
         if (startApp(engine, AppOptions{}) != 0)
             qFatal("the App did not start");
     }

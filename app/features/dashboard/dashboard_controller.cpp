@@ -1,5 +1,8 @@
 #include "dashboard_controller.h"
 
+#include "global_dictation_service.h"
+#include "logging.h"
+
 #include "app_context.h"
 #include "recording_manager.h"
 #include "session.h"
@@ -12,10 +15,27 @@ DashboardController::DashboardController(std::shared_ptr<AppContext> context, QO
     attachTo(std::move(context));
 }
 
+DashboardController::~DashboardController()
+{
+    if (m_context)
+        m_context->dictation().dispose();
+}
+
 void DashboardController::attach()
 {
     connect(&m_context->session(), &Session::userChanged, this, &DashboardController::userChanged);
     emit userChanged();
+    _initGlobalDictation();
+}
+
+void DashboardController::_initGlobalDictation()
+{
+    GlobalDictationService &dictation = m_context->dictation();
+    dictation.onDictationStarted = [] { qCInfo(lcDashboard).noquote() << "📢 Dictation activated"; };
+    dictation.onDictationStopped = [] {
+        qCInfo(lcDashboard).noquote() << "📢 Dictation deactivated";
+    };
+    dictation.initialize(signedInUser().sub);
 }
 
 QString DashboardController::displayName() const

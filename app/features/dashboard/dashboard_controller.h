@@ -28,6 +28,8 @@ class VELLORA_APP_EXPORT DashboardController : public ContextController
 public:
     explicit DashboardController(QObject *parent = nullptr);
     explicit DashboardController(std::shared_ptr<AppContext> context, QObject *parent = nullptr);
+    // Leaving the dashboard (signing out) ends dictation and frees its key combination.
+    ~DashboardController() override;
 
     QString displayName() const;
     QString initials() const;
@@ -46,6 +48,8 @@ signals:
 
 private:
     void attach() override;
+    // Dictation for the signed-in user; its start and stop are logged.
+    void _initGlobalDictation();
 
     SidebarModel m_pages;
     SidebarModel::Page m_selectedPage = SidebarModel::Transcribe;

@@ -87,6 +87,30 @@ ScrollingPage {
                 onToggled: settings.setAutoSave(checked)
             }
         }
+        Divider {}
+        SettingsRow {
+            objectName: "dictationRow"
+            iconName: "keyboard_voice"
+            title: "Dictation"
+            description: settings.dictationDescription
+            descriptionTone: settings.dictationAvailable ? Theme.mutedText : Theme.discardRed
+            Rectangle {
+                implicitWidth: shortcutLabel.implicitWidth + 20
+                implicitHeight: 30
+                radius: 8
+                color: "transparent"
+                border.color: Theme.divider
+                opacity: settings.dictationAvailable ? 1 : 0.5
+                Text {
+                    id: shortcutLabel
+                    anchors.centerIn: parent
+                    text: settings.dictationShortcut
+                    font.pixelSize: 13
+                    font.weight: Font.DemiBold
+                    color: Theme.text
+                }
+            }
+        }
     }
 
     SectionHeader { text: "Account" }

@@ -1,5 +1,7 @@
 #include "settings_page_controller.h"
 
+#include "global_dictation_service.h"
+
 #include "app_context.h"
 #include "app_error.h"
 #include "backend_api.h"
@@ -35,9 +37,30 @@ void SettingsPageController::attach()
         connect(&preferences, changed, this, &SettingsPageController::switchesChanged);
     connect(&m_context->session(), &Session::stateChanged, this,
             &SettingsPageController::userChanged);
+    connect(&m_context->dictation(), &GlobalDictationService::hotKeyProblemChanged, this,
+            &SettingsPageController::dictationChanged);
+    emit dictationChanged();
     emit themeChanged();
     emit switchesChanged();
     emit userChanged();
+}
+
+QString SettingsPageController::dictationShortcut() const
+{
+    return GlobalDictationService::shortcutText();
+}
+
+QString SettingsPageController::dictationProblem() const
+{
+    return m_context ? m_context->dictation().hotKeyProblem() : QString();
+}
+
+QString SettingsPageController::dictationDescription() const
+{
+    const QString problem = dictationProblem();
+    return problem.isEmpty()
+               ? QStringLiteral("Press it in any application to type what you say there")
+               : problem;
 }
 
 bool SettingsPageController::showSpeakerMarkers() const

@@ -27,6 +27,9 @@ class VELLORA_APP_EXPORT SettingsPageController : public ContextController
     Q_PROPERTY(QString nameText READ nameText NOTIFY userChanged)
     Q_PROPERTY(QString emailText READ emailText NOTIFY userChanged)
     Q_PROPERTY(QString versionText READ versionText CONSTANT)
+    Q_PROPERTY(QString dictationShortcut READ dictationShortcut CONSTANT)
+    Q_PROPERTY(QString dictationDescription READ dictationDescription NOTIFY dictationChanged)
+    Q_PROPERTY(bool dictationAvailable READ dictationAvailable NOTIFY dictationChanged)
 public:
     explicit SettingsPageController(QObject *parent = nullptr);
     explicit SettingsPageController(std::shared_ptr<AppContext> context, QObject *parent = nullptr);
@@ -39,6 +42,10 @@ public:
     QString nameText() const;
     QString emailText() const;
     QString versionText() const { return QStringLiteral("1.0.0 (Desktop)"); }
+    // The dictation combination, and what it does here or why it does not work.
+    QString dictationShortcut() const;
+    QString dictationDescription() const;
+    bool dictationAvailable() const { return m_context && dictationProblem().isEmpty(); }
 
     // Applies the theme to the whole App at once and stores it.
     Q_INVOKABLE void _setThemeMode(ThemeMode::Mode mode);
@@ -61,11 +68,13 @@ signals:
     void themeChanged();
     void switchesChanged();
     void userChanged();
+    void dictationChanged();
     // The dialog that reports how a deletion request went.
     void deletionAnswered(const QString &title, const QString &text);
 
 private:
     void attach() override;
+    QString dictationProblem() const;
     QUrl websitePage(const QString &path) const;
 
     ThemeMode::Mode m_selectedThemeMode = ThemeMode::System;

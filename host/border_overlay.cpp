@@ -2,6 +2,7 @@
 
 #include "logging.h"
 #include "pulsing_border_window.h"
+#include "xcb_support.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -13,25 +14,6 @@
 #include <optional>
 
 namespace {
-
-struct FreeDeleter
-{
-    void operator()(void *pointer) const { std::free(pointer); }
-};
-template <typename T> using XcbReply = std::unique_ptr<T, FreeDeleter>;
-
-xcb_window_t defaultRoot(xcb_connection_t *connection)
-{
-    int screenNumber = 0;
-    char *host = nullptr;
-    int display = 0;
-    if (xcb_parse_display(nullptr, &host, &display, &screenNumber))
-        std::free(host);
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int i = 0; i < screenNumber && screens.rem > 1; ++i)
-        xcb_screen_next(&screens);
-    return screens.data->root;
-}
 
 // The window the user works in: the window manager's active window where it announces one,
 // else the X input focus. 0 when the focus follows the pointer or is nowhere.

@@ -2,6 +2,7 @@
 
 #include "app_error.h"
 #include "logging.h"
+#include "xcb_support.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -21,33 +22,12 @@ constexpr uint16_t kModifierBits = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_LOCK | XCB_
                                    XCB_MOD_MASK_1 | XCB_MOD_MASK_2 | XCB_MOD_MASK_3 |
                                    XCB_MOD_MASK_4 | XCB_MOD_MASK_5;
 
-struct FreeDeleter
-{
-    void operator()(void *pointer) const { std::free(pointer); }
-};
-template <typename T> using XcbReply = std::unique_ptr<T, FreeDeleter>;
-
 xcb_connection_t *qtConnection()
 {
     if (!qGuiApp)
         return nullptr;
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     return x11 ? x11->connection() : nullptr;
-}
-
-// The root window of the screen Qt connected to (the screen number in DISPLAY, as xcb_connect
-// chose it).
-xcb_window_t defaultRoot(xcb_connection_t *connection)
-{
-    int screenNumber = 0;
-    char *host = nullptr;
-    int display = 0;
-    if (xcb_parse_display(nullptr, &host, &display, &screenNumber))
-        std::free(host);
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int i = 0; i < screenNumber && screens.rem > 1; ++i)
-        xcb_screen_next(&screens);
-    return screens.data->root;
 }
 
 // The keysym a key of the combination produces without Shift; 0 for keys without one.

@@ -514,8 +514,8 @@ bool TypingKeyboard::pingFocusedClient()
     if (window == XCB_NONE)
         return false;
 
-    // The answer goes to the root window, for the clients listening for its substructure (as the
-    // window manager specification says) or for its structure (as Qt sends it).
+    // The answer goes to the root window, for the clients listening for its substructure (as
+    // window managers expect) or for its structure (as Qt sends it).
     const uint32_t listen = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(m_pinging, m_root, XCB_CW_EVENT_MASK, &listen);
     xcb_client_message_event_t ping{};

@@ -46,7 +46,7 @@ QList<QUrl> addressArguments(int argc, char *argv[])
     return urls;
 }
 
-// A second instance started with an address hands it to the running one.
+// A launch started with an address hands it to the running instance; it never runs on its own.
 int relayToRunningInstance(int argc, char *argv[], const QList<QUrl> &urls)
 {
     QCoreApplication application(argc, argv);
@@ -72,6 +72,21 @@ int main(int argc, char *argv[])
 
     const AppOptions options = AppOptions::parse(application.arguments());
 
+    // One app per user (a screenshot runs on its own): it receives the sign-in return addresses,
+    // and a later launch brings its window to the front instead of opening another.
+    std::shared_ptr<InstanceRelay> relay;
+    if (options.screenshotPath.isEmpty()) {
+        relay = std::make_shared<InstanceRelay>();
+        if (!relay->listen()) {
+            // The running instance may have started a moment ago and not listen yet.
+            constexpr int kStartingInstanceMs = 5000;
+            if (InstanceRelay::forward(InstanceRelay::defaultName(), {}, kStartingInstanceMs))
+                return 0;
+            std::fprintf(stderr, "vellora: cannot listen for other launches of Vellora.\n");
+            return 1;
+        }
+    }
+
     embedding::Engine engine;
     MainWindow window;
     registerPlatformServices(engine, window);
@@ -79,13 +94,11 @@ int main(int argc, char *argv[])
     X11TextInjection desktop;
     TextInjectorChannel textInjector(&engine.messenger(), desktop);
 
-    // One app per user (screenshots excepted): it receives the sign-in return addresses.
-    if (options.screenshotPath.isEmpty()) {
-        auto relay = std::make_shared<InstanceRelay>();
-        if (!relay->listen()) {
-            std::fprintf(stderr, "vellora: Vellora is already running.\n");
-            return 1;
-        }
+    if (relay) {
+        QObject::connect(relay.get(), &InstanceRelay::activationRequested, &window, [&window] {
+            qCInfo(lcApp).noquote() << "🪟 Another launch: bringing the window to the front";
+            window.bringToFront();
+        });
         engine.platformServices().add(relay);
     }
 

@@ -8,4 +8,8 @@ class MainWindow : public QQuickWindow
     Q_OBJECT
 public:
     MainWindow();
+
+    // Shows the window in front and asks for the focus, restoring it when minimised: another
+    // launch of the app asked for it.
+    void bringToFront();
 };

@@ -13,6 +13,14 @@ struct VELLORA_APP_EXPORT AppConfig
     QUrl speechUrl;       // VELLORA_SPEECH_URL: the real-time WebSocket endpoint
     QString documentsDir; // VELLORA_DOCUMENTS_DIR, else the user's documents folder
     QUrl websiteUrl;      // VELLORA_WEBSITE_URL: the maker's site (privacy policy, terms)
+    // VELLORA_STATE_DIR, else $XDG_STATE_HOME/vellora: what must outlive a crash (the recording
+    // in progress). Empty keeps nothing there.
+    QString stateDir;
 
     static AppConfig load();
+
+    // Why the App must not start with these addresses, or "" when it may: the backend carries
+    // the access token and the speech service the speech key, so each must be encrypted (https,
+    // wss) unless it is on this machine (127.0.0.0/8, ::1, localhost).
+    QString startUpError() const;
 };

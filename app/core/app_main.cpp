@@ -158,7 +158,10 @@ int startApp(embedding::Engine &engine, const AppOptions &options)
 {
     QString error;
     std::optional<DotEnv> env = DotEnv::load(&error);
-    if (!env) {
+    AppConfig config = AppConfig::load();
+    if (env) // then the addresses: one that would carry a secret in the clear stops the start too
+        error = config.startUpError();
+    if (!error.isEmpty()) {
         std::fprintf(stderr, "vellora: %s\n", qPrintable(error));
         return 2;
     }
@@ -180,7 +183,7 @@ int startApp(embedding::Engine &engine, const AppOptions &options)
         parts.recorderFactory = *recorders;
     parts.hotKeys = services.get<HotKeyService>();
     parts.messenger = &engine.messenger();
-    auto context = std::make_shared<AppContext>(std::move(*env), AppConfig::load(), settings,
+    auto context = std::make_shared<AppContext>(std::move(*env), std::move(config), settings,
                                                 std::move(parts));
     services.add(context);
     context->preferences().load();

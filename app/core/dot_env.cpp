@@ -17,6 +17,11 @@ QStringList DotEnv::searchPath()
     return paths;
 }
 
+QStringList DotEnv::requiredKeys()
+{
+    return {QStringLiteral("AUTH0_DOMAIN"), QStringLiteral("AUTH0_CLIENT_ID")};
+}
+
 std::optional<DotEnv> DotEnv::load(QString *error)
 {
     const QStringList paths = searchPath();
@@ -56,6 +61,13 @@ std::optional<DotEnv> DotEnv::loadFile(const QString &path, QString *error)
             value.back() == value.front())
             value = value.mid(1, value.size() - 2);
         env.m_values.insert(key, value);
+    }
+    for (const QString &key : requiredKeys()) {
+        if (env.value(key).trimmed().isEmpty()) {
+            *error =
+                QStringLiteral("The .env configuration file %1 does not set %2").arg(path, key);
+            return std::nullopt;
+        }
     }
     return env;
 }

@@ -9,7 +9,9 @@
 #include <optional>
 
 // The configuration file ".env": KEY=value lines. Blank lines and lines starting with "#" are
-// skipped; a value may be wrapped in single or double quotes.
+// skipped; a value may be wrapped in single or double quotes. A file that leaves a required key
+// (requiredKeys()) missing or empty is refused, so the App stops at start-up rather than send the
+// user to a sign-in address without a host.
 class VELLORA_APP_EXPORT DotEnv
 {
 public:
@@ -17,8 +19,11 @@ public:
     // with the App; or only $VELLORA_ENV_FILE when that is set.
     static QStringList searchPath();
 
+    // AUTH0_DOMAIN and AUTH0_CLIENT_ID: nobody can sign in without them.
+    static QStringList requiredKeys();
+
     // Loads the first file of searchPath() that exists. Returns nullopt and fills `error` when
-    // none exists or the one found cannot be read.
+    // none exists, or the one found cannot be read or lacks a required key.
     static std::optional<DotEnv> load(QString *error);
     static std::optional<DotEnv> loadFile(const QString &path, QString *error);
 

@@ -36,8 +36,11 @@ public:
         if (p >= end || *p != '"')
             return false;
         const char *start = p++;
-        while (p < end && *p != '"')
+        while (p < end && *p != '"') {
+            if (*p == '\\' && end - p < 2)
+                return false;
             p += (*p == '\\') ? 2 : 1;
+        }
         if (p >= end)
             return false;
         ++p;
@@ -48,43 +51,39 @@ public:
         }
         return true;
     }
-    // Skips one value of any kind; fills `span` with its text.
-    bool value(QByteArrayView *span = nullptr, int depth = 0)
+    // Skips one value of any kind; fills `span` with its text. Containers are walked with a list
+    // of the closers still owed rather than by recursion, so nesting of any depth is located:
+    // whether a parser can take the value is its own business.
+    bool value(QByteArrayView *span = nullptr)
     {
-        if (depth > 512)
-            return false;
         skipSpace();
         const char *start = p;
-        if (p >= end)
-            return false;
-        bool ok = true;
-        if (*p == '"') {
-            ok = string();
-        } else if (*p == '{') {
-            ++p;
-            if (!take('}')) {
-                do {
-                    ok = string() && take(':') && value(nullptr, depth + 1);
-                } while (ok && take(','));
-                ok = ok && take('}');
+        QByteArray closers; // innermost last
+        for (;;) {
+            const Step step = beginValue(closers);
+            if (step == Step::Failed)
+                return false;
+            if (step == Step::Opened)
+                continue; // its first value comes next
+            // A value ended: close what ends with it, up to the next element of a container.
+            bool nextElement = false;
+            while (!closers.isEmpty() && !nextElement) {
+                if (take(',')) {
+                    if (closers.back() == '}' && !(string() && take(':')))
+                        return false;
+                    nextElement = true;
+                } else if (take(closers.back())) {
+                    closers.chop(1);
+                } else {
+                    return false;
+                }
             }
-        } else if (*p == '[') {
-            ++p;
-            if (!take(']')) {
-                do {
-                    ok = value(nullptr, depth + 1);
-                } while (ok && take(','));
-                ok = ok && take(']');
-            }
-        } else {
-            while (p < end && *p != ',' && *p != '}' && *p != ']' && *p != ' ' && *p != '\n' &&
-                   *p != '\r' && *p != '\t')
-                ++p;
-            ok = p > start;
+            if (!nextElement)
+                break;
         }
-        if (ok && span)
+        if (span)
             *span = QByteArrayView(start, p - start);
-        return ok;
+        return true;
     }
     bool atEnd()
     {
@@ -94,6 +93,39 @@ public:
 
     const char *p;
     const char *end;
+
+private:
+    enum class Step { Failed, Complete, Opened };
+
+    static bool endsScalar(char c)
+    {
+        return c == ',' || c == '}' || c == ']' || c == ' ' || c == '\n' || c == '\r' || c == '\t';
+    }
+
+    // Reads a whole scalar or empty container (Complete), or the opening of a container up to
+    // its first value, noting the closer it owes (Opened).
+    Step beginValue(QByteArray &closers)
+    {
+        skipSpace();
+        if (p >= end)
+            return Step::Failed;
+        if (*p == '{' || *p == '[') {
+            const char closer = *p == '{' ? '}' : ']';
+            ++p;
+            if (take(closer))
+                return Step::Complete;
+            if (closer == '}' && !(string() && take(':')))
+                return Step::Failed;
+            closers.append(closer);
+            return Step::Opened;
+        }
+        if (*p == '"')
+            return string() ? Step::Complete : Step::Failed;
+        const char *start = p;
+        while (p < end && !endsScalar(*p))
+            ++p;
+        return p > start ? Step::Complete : Step::Failed;
+    }
 };
 
 // Visits each member of an object: name and value span. Returns false when not an object.

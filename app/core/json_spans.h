@@ -10,7 +10,7 @@
 
 // Where things are in JSON text, for the places that must keep text as it was written: the member
 // order of a speech token, and stored entries that are passed on verbatim. Values are located,
-// not interpreted; parse them with QJsonDocument.
+// not interpreted, at any depth of nesting; parse them with QJsonDocument.
 namespace JsonSpans {
 
 // The elements of a JSON array, as spans of the text; nullopt when `json` is not an array.

@@ -68,6 +68,7 @@ private:
 QCoro::Task<int> transcribe(embedding::Engine *engine, QString file, bool speakers, bool languages,
                             QStringList hints)
 {
+    const AppConfig config = AppConfig::load();
     auto settings = engine->platformServices().get<SettingsStore>();
     Preferences preferences(*settings);
     const std::optional<StoredSignIn> signIn = co_await preferences.readSignIn();
@@ -79,7 +80,6 @@ QCoro::Task<int> transcribe(embedding::Engine *engine, QString file, bool speake
     DebugLog::redact(signIn->accessToken);
     const QString sub = signIn->sub;
 
-    const AppConfig config = AppConfig::load();
     BackendClient backend(config.backendUrl);
     backend.setAccessToken(signIn->accessToken);
     BackendApi api(backend);
@@ -167,6 +167,10 @@ int runTranscribeCommand(embedding::Engine &engine, const QStringList &arguments
         WavFileRecorder::readSamples(file); // a clear error before anything is sent
     } catch (const AppError &e) {
         std::fprintf(stderr, "vellora: %s\n", qPrintable(e.message()));
+        return 2;
+    }
+    if (const QString error = AppConfig::load().startUpError(); !error.isEmpty()) {
+        std::fprintf(stderr, "vellora: %s\n", qPrintable(error));
         return 2;
     }
 

@@ -6,6 +6,8 @@
 #include "logging.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 
 #include <qcorosignal.h>
@@ -28,6 +30,7 @@ struct KeychainSettingsStore::State
 {
     QString service;
     QString fallbackFile;
+    QString pendingRemovalsFile;
     Mode mode = Mode::Unknown;
     QJsonObject values; // every key, secrets included
     AsyncMutex mutex;
@@ -65,13 +68,97 @@ QJsonObject preferencesOnly(const QJsonObject &values)
     return prefs;
 }
 
+std::optional<QJsonObject> readJsonFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+bool writePrivateJsonFile(const QString &path, const QJsonObject &json, QString *error)
+{
+    return writeFileAtomically(path, QJsonDocument(json).toJson(QJsonDocument::Indented),
+                               QFileDevice::ReadOwner | QFileDevice::WriteOwner, error);
+}
+
 } // namespace
+
+// Keys to remove: the named ones, or every key.
+struct KeychainSettingsStore::Removal
+{
+    bool all = false;
+    QStringList keys;
+
+    void applyTo(QJsonObject &values) const
+    {
+        if (all)
+            values = QJsonObject();
+        for (const QString &key : keys)
+            values.remove(key);
+    }
+
+    void add(const Removal &other)
+    {
+        all = all || other.all;
+        for (const QString &key : other.keys)
+            if (!keys.contains(key))
+                keys.append(key);
+    }
+
+    QJsonObject toJson() const
+    {
+        return {{"all", all}, {"keys", QJsonArray::fromStringList(keys)}};
+    }
+
+    static Removal fromJson(const QJsonObject &json)
+    {
+        Removal removal;
+        removal.all = json.value(QLatin1String("all")).toBool();
+        for (const QJsonValue &key : json.value(QLatin1String("keys")).toArray())
+            if (key.isString())
+                removal.keys.append(key.toString());
+        return removal;
+    }
+
+    // Notes it in `pendingFile` for the keychain item, added to what is noted there already.
+    void noteIn(const QString &pendingFile) const
+    {
+        Removal noted = *this;
+        if (const auto earlier = readJsonFile(pendingFile))
+            noted.add(fromJson(*earlier));
+        QString error;
+        if (!writePrivateJsonFile(pendingFile, noted.toJson(), &error))
+            qCWarning(lcSettings).noquote()
+                << "⚠️ Could not note a removal for the keychain: " + error;
+    }
+
+    // Applies it to the fallback file, when there is one: it holds no secret, but a run without
+    // a keychain may have left the rest of a sign-in there.
+    void applyToFile(const QString &fallbackFile) const
+    {
+        std::optional<QJsonObject> values = readJsonFile(fallbackFile);
+        if (!values)
+            return;
+        applyTo(*values);
+        QString error;
+        if (!writePrivateJsonFile(fallbackFile, *values, &error))
+            qCWarning(lcSettings).noquote()
+                << "⚠️ Could not update " + fallbackFile + ": " + error;
+    }
+};
 
 KeychainSettingsStore::KeychainSettingsStore(QString service, QString fallbackFile)
     : m_state(std::make_shared<State>())
 {
     m_state->service = std::move(service);
+    m_state->pendingRemovalsFile = pendingRemovalsFile(fallbackFile);
     m_state->fallbackFile = std::move(fallbackFile);
+}
+
+QString KeychainSettingsStore::pendingRemovalsFile(const QString &fallbackFile)
+{
+    return QFileInfo(fallbackFile).path() + QStringLiteral("/keychain-removals.json");
 }
 
 KeychainSettingsStore::~KeychainSettingsStore() = default;
@@ -93,29 +180,45 @@ QCoro::Task<> KeychainSettingsStore::ensureLoaded(std::shared_ptr<State> state)
     if (result.error == QKeychain::NoError) {
         state->mode = Mode::Keychain;
         state->values = QJsonDocument::fromJson(result.data).object();
+        co_await applyPendingRemovals(state);
     } else if (result.error == QKeychain::EntryNotFound) {
         state->mode = Mode::Keychain;
+        QFile::remove(state->pendingRemovalsFile); // nothing left to remove them from
     } else {
         // Without a Secret Service every job fails, and not always with the same code.
         state->mode = Mode::Fallback;
         qCWarning(lcSettings).noquote()
             << "⚠️ No keychain reachable (" + result.errorString +
                    "); preferences go to a private file, the sign-in lasts for this session only";
-        QFile file(state->fallbackFile);
-        if (file.open(QIODevice::ReadOnly))
-            state->values = preferencesOnly(QJsonDocument::fromJson(file.readAll()).object());
+        state->values = preferencesOnly(readJsonFile(state->fallbackFile).value_or(QJsonObject()));
     }
+}
+
+QCoro::Task<> KeychainSettingsStore::applyPendingRemovals(std::shared_ptr<State> state)
+{
+    const std::optional<QJsonObject> noted = readJsonFile(state->pendingRemovalsFile);
+    if (!noted)
+        co_return;
+    // What was removed stays removed in this session even if the keychain refuses it again; the
+    // note then waits for the next one.
+    Removal::fromJson(*noted).applyTo(state->values);
+    bool applied = true;
+    try {
+        co_await persist(state);
+    } catch (const AppError &e) {
+        applied = false;
+        qCWarning(lcSettings).noquote() << "⚠️ " + e.message();
+    }
+    if (applied)
+        QFile::remove(state->pendingRemovalsFile);
 }
 
 QCoro::Task<> KeychainSettingsStore::persist(std::shared_ptr<State> state)
 {
     const QJsonObject snapshot = state->values;
     if (state->mode == Mode::Fallback) {
-        const QByteArray json =
-            QJsonDocument(preferencesOnly(snapshot)).toJson(QJsonDocument::Indented);
         QString error;
-        if (!writeFileAtomically(state->fallbackFile, json,
-                                 QFileDevice::ReadOwner | QFileDevice::WriteOwner, &error))
+        if (!writePrivateJsonFile(state->fallbackFile, preferencesOnly(snapshot), &error))
             throw AppError(QStringLiteral("Could not save settings: ") + error);
         co_return;
     }
@@ -168,12 +271,32 @@ QCoro::Task<> KeychainSettingsStore::write(QString key, QString value)
     return mutate([key, value](QJsonObject &values) { values.insert(key, value); });
 }
 
+QCoro::Task<> KeychainSettingsStore::removeKeys(Removal removal)
+{
+    const auto state = m_state;
+    const std::function<void(QJsonObject &)> change = [removal](QJsonObject &values) {
+        removal.applyTo(values);
+    };
+    try {
+        co_await mutate(change);
+    } catch (const AppError &) {
+        if (state->mode == Mode::Keychain)
+            removal.noteIn(state->pendingRemovalsFile); // for when it takes changes again
+        throw;
+    }
+    // The place not in use may hold the keys from an earlier run.
+    if (state->mode == Mode::Fallback)
+        removal.noteIn(state->pendingRemovalsFile);
+    else
+        removal.applyToFile(state->fallbackFile);
+}
+
 QCoro::Task<> KeychainSettingsStore::remove(QString key)
 {
-    return mutate([key](QJsonObject &values) { values.remove(key); });
+    return removeKeys(Removal{false, {key}});
 }
 
 QCoro::Task<> KeychainSettingsStore::removeAll()
 {
-    return mutate([](QJsonObject &values) { values = {}; });
+    return removeKeys(Removal{true, {}});
 }

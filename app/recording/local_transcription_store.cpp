@@ -3,9 +3,11 @@
 #include "app_error.h"
 #include "async_mutex.h"
 #include "atomic_file.h"
+#include "inter_process_lock.h"
 #include "json_spans.h"
 #include "logging.h"
 #include "ordered_json.h"
+#include "transcripts_file.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -13,10 +15,14 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QtConcurrent>
+
+#include <qcorofuture.h>
 
 namespace {
 
-// One mutex per file, shared by every store object of the process.
+// One mutex per file, shared by every store object of the process: it keeps the order in which
+// operations were asked for, which the lock between processes does not.
 AsyncMutex &mutexFor(const QString &path)
 {
     static QHash<QString, AsyncMutex *> mutexes;
@@ -26,58 +32,30 @@ AsyncMutex &mutexFor(const QString &path)
     return *mutex;
 }
 
-// The file's content as raw array elements; `exists` is false when there is no file.
+// The file's elements; `exists` is false when there is no file (no elements then), `elements`
+// nullopt when the file is not a JSON array.
 struct FileContent
 {
     bool exists = false;
-    bool isArray = true;
-    QByteArray text;
-    QList<QByteArrayView> elements;
+    std::optional<QList<StoredTranscript>> elements;
 };
 
 FileContent readFile(const QString &path)
 {
-    FileContent content;
     QFile file(path);
     if (!file.exists())
-        return content;
+        return {false, QList<StoredTranscript>()};
     if (!file.open(QIODevice::ReadOnly))
         throw AppError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
-    content.exists = true;
-    content.text = file.readAll();
-    const auto elements = JsonSpans::arrayElements(content.text);
-    content.isArray = elements.has_value();
-    if (elements)
-        content.elements = *elements;
-    return content;
+    return {true, parseTranscriptsFile(file.readAll())};
 }
 
 void writeElements(const QString &path, const QList<QByteArray> &elements)
 {
-    QByteArray json("[");
-    for (qsizetype i = 0; i < elements.size(); ++i) {
-        if (i > 0)
-            json.append(',');
-        json.append(elements[i]);
-    }
-    json.append(']');
     QString error;
-    if (!writeFileAtomically(path, json, QFileDevice::ReadOwner | QFileDevice::WriteOwner, &error))
+    if (!writeFileAtomically(path, transcriptsFileText(elements),
+                             QFileDevice::ReadOwner | QFileDevice::WriteOwner, &error))
         throw AppError(QStringLiteral("Cannot write %1: %2").arg(path, error));
-}
-
-std::optional<LocalTranscription> parseEntry(QByteArrayView element)
-{
-    const QJsonDocument doc = QJsonDocument::fromJson(element.toByteArray());
-    if (!doc.isObject())
-        return std::nullopt;
-    try {
-        return LocalTranscription::fromJson(doc.object());
-    } catch (const AppError &e) {
-        qCWarning(lcStore).noquote()
-            << "⚠️ Skipping a stored transcription that cannot be read:" << e.message();
-        return std::nullopt;
-    }
 }
 
 QString tokenOf(QByteArrayView element)
@@ -86,6 +64,87 @@ QString tokenOf(QByteArrayView element)
     return value
                ? QJsonDocument::fromJson("[" + value->toByteArray() + "]").array().at(0).toString()
                : QString();
+}
+
+void appendEntry(const QString &path, const LocalTranscription &entry)
+{
+    FileContent content = readFile(path);
+    if (!content.elements) {
+        const QString backup =
+            path + QStringLiteral(".corrupt-") +
+            QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+        if (!QFile::rename(path, backup))
+            throw AppError(QStringLiteral("Cannot move the damaged %1 aside").arg(path));
+        qCWarning(lcStore).noquote()
+            << "⚠️ The transcription file was not a list; kept it as" << backup;
+        content.elements.emplace();
+    }
+    QList<QByteArray> elements;
+    for (const StoredTranscript &element : std::as_const(*content.elements))
+        // Readable entries are written in the canonical form; the rest exactly as they were.
+        elements.append(element.entry ? element.entry->toJsonText() : element.text);
+    elements.append(entry.toJsonText());
+    writeElements(path, elements);
+}
+
+QList<LocalTranscription> readEntries(const QString &path)
+{
+    const FileContent content = readFile(path);
+    if (!content.elements)
+        throw AppError(QStringLiteral("%1 is not a list of transcriptions").arg(path));
+    QList<LocalTranscription> entries;
+    for (const StoredTranscript &element : *content.elements) {
+        if (element.entry)
+            entries.append(*element.entry);
+        else
+            qCWarning(lcStore).noquote()
+                << "⚠️ Skipping a stored transcription that cannot be read:" << element.problem;
+    }
+    return entries;
+}
+
+void removeEntries(const QString &path, const QString &token)
+{
+    const FileContent content = readFile(path);
+    if (!content.exists || !content.elements)
+        return;
+    QList<QByteArray> kept;
+    for (const StoredTranscript &element : *content.elements)
+        if (tokenOf(element.text) != token)
+            kept.append(element.text);
+    writeElements(path, kept);
+}
+
+// Every other member stays as written, in its place; "name" is set or added at the end.
+QByteArray renamed(QByteArrayView element, const QString &name)
+{
+    OrderedJsonObject result;
+    bool hadName = false;
+    for (const QString &key : JsonSpans::objectKeys(element).value_or(QStringList())) {
+        if (key == QLatin1String("name")) {
+            result.add(key, name);
+            hadName = true;
+        } else {
+            result.addRaw(key, JsonSpans::memberValue(element, key)->toByteArray());
+        }
+    }
+    if (!hadName)
+        result.add(QStringLiteral("name"), name);
+    return result.toJson();
+}
+
+void renameEntries(const QString &path, const QString &token, const QString &name)
+{
+    const FileContent content = readFile(path);
+    if (!content.exists)
+        return;
+    if (!content.elements)
+        throw AppError(QStringLiteral("%1 is not a list of transcriptions").arg(path));
+    QList<QByteArray> elements;
+    for (const StoredTranscript &element : *content.elements)
+        elements.append(tokenOf(element.text) == token ? renamed(element.text, name)
+                                                       : element.text);
+    writeElements(path, elements);
 }
 
 } // namespace
@@ -108,33 +167,31 @@ QString LocalTranscriptionStore::wavFilePath(const LocalTranscription &entry) co
                                          : QString();
 }
 
+QCoro::Task<> LocalTranscriptionStore::exclusively(std::function<void()> work) const
+{
+    const auto guard = co_await mutexFor(filePath()).lock();
+    QFuture<std::exception_ptr> done =
+        QtConcurrent::run([dir = storeDir(), lockPath = lockFilePath(),
+                           work = std::move(work)]() -> std::exception_ptr {
+            try {
+                if (!QDir().mkpath(dir))
+                    throw AppError(QStringLiteral("Cannot create %1").arg(dir));
+                const InterProcessLock lock(lockPath);
+                work();
+                return nullptr;
+            } catch (...) {
+                return std::current_exception();
+            }
+        });
+    const std::exception_ptr failure = co_await done;
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
 QCoro::Task<> LocalTranscriptionStore::append(qint64 durationSeconds, QString token,
                                               QList<TokenItem> tokens, QString transcript,
                                               QString wavPath)
 {
-    const auto guard = co_await mutexFor(filePath()).lock();
-    if (!QDir().mkpath(storeDir()))
-        throw AppError(QStringLiteral("Cannot create %1").arg(storeDir()));
-
-    FileContent content = readFile(filePath());
-    if (content.exists && !content.isArray) {
-        const QString backup =
-            filePath() + QStringLiteral(".corrupt-") +
-            QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
-        if (!QFile::rename(filePath(), backup))
-            throw AppError(QStringLiteral("Cannot move the damaged %1 aside").arg(filePath()));
-        qCWarning(lcStore).noquote()
-            << "⚠️ The transcription file was not a list; kept it as" << backup;
-        content = FileContent{};
-    }
-
-    QList<QByteArray> elements;
-    for (const QByteArrayView element : std::as_const(content.elements)) {
-        // Readable entries are written in the canonical form; the rest exactly as they were.
-        const auto entry = parseEntry(element);
-        elements.append(entry ? entry->toJsonText() : element.toByteArray());
-    }
-
     LocalTranscription entry;
     entry.token = token;
     entry.wavPath = wavPath;
@@ -142,42 +199,34 @@ QCoro::Task<> LocalTranscriptionStore::append(qint64 durationSeconds, QString to
     entry.durationSeconds = durationSeconds;
     entry.created = QDateTime::currentDateTime();
     entry.tokens = tokens;
-    elements.append(entry.toJsonText());
-    writeElements(filePath(), elements);
+    const std::function<void()> work = [path = filePath(), entry] { appendEntry(path, entry); };
+    co_await exclusively(work);
 }
 
 QCoro::Task<QList<LocalTranscription>> LocalTranscriptionStore::loadAll()
 {
-    const auto guard = co_await mutexFor(filePath()).lock();
-    QDir().mkpath(storeDir());
-    const FileContent content = readFile(filePath());
-    if (!content.isArray)
-        throw AppError(QStringLiteral("%1 is not a list of transcriptions").arg(filePath()));
-    QList<LocalTranscription> entries;
-    for (const QByteArrayView element : content.elements)
-        if (auto entry = parseEntry(element))
-            entries.append(std::move(*entry));
-    co_return entries;
+    // Shared with the worker rather than borrowed from this frame.
+    const auto entries = std::make_shared<QList<LocalTranscription>>();
+    const std::function<void()> work = [path = filePath(), entries] {
+        *entries = readEntries(path);
+    };
+    co_await exclusively(work);
+    co_return *entries;
 }
 
 QCoro::Task<> LocalTranscriptionStore::remove(LocalTranscription entry)
 {
-    try {
-        const auto guard = co_await mutexFor(filePath()).lock();
-        const FileContent content = readFile(filePath());
-        if (content.exists && content.isArray) {
-            QList<QByteArray> kept;
-            for (const QByteArrayView element : content.elements)
-                if (tokenOf(element) != entry.token)
-                    kept.append(element.toByteArray());
-            writeElements(filePath(), kept);
-        }
-        const QString wav = wavFilePath(entry);
-        if (wav.isEmpty())
-            qCWarning(lcStore).noquote()
-                << "⚠️ Not deleting a recording outside the documents folder:" << entry.wavPath;
-        else
+    const QString wav = wavFilePath(entry);
+    if (wav.isEmpty())
+        qCWarning(lcStore).noquote()
+            << "⚠️ Not deleting a recording outside the documents folder:" << entry.wavPath;
+    const std::function<void()> work = [path = filePath(), token = entry.token, wav] {
+        removeEntries(path, token);
+        if (!wav.isEmpty())
             QFile::remove(wav);
+    };
+    try {
+        co_await exclusively(work);
     } catch (const std::exception &e) {
         qCWarning(lcStore) << "Local delete failed (ignored):" << e.what();
     }
@@ -185,33 +234,8 @@ QCoro::Task<> LocalTranscriptionStore::remove(LocalTranscription entry)
 
 QCoro::Task<> LocalTranscriptionStore::rename(QString token, QString name)
 {
-    const auto guard = co_await mutexFor(filePath()).lock();
-    const FileContent content = readFile(filePath());
-    if (!content.exists)
-        co_return;
-    if (!content.isArray)
-        throw AppError(QStringLiteral("%1 is not a list of transcriptions").arg(filePath()));
-    QList<QByteArray> elements;
-    for (const QByteArrayView element : content.elements) {
-        if (tokenOf(element) != token) {
-            elements.append(element.toByteArray());
-            continue;
-        }
-        // Every other member stays as written, in its place; "name" is set or added at the end.
-        const auto keys = JsonSpans::objectKeys(element);
-        OrderedJsonObject renamed;
-        bool hadName = false;
-        for (const QString &key : keys.value_or(QStringList())) {
-            if (key == QLatin1String("name")) {
-                renamed.add(key, name);
-                hadName = true;
-            } else {
-                renamed.addRaw(key, JsonSpans::memberValue(element, key)->toByteArray());
-            }
-        }
-        if (!hadName)
-            renamed.add(QStringLiteral("name"), name);
-        elements.append(renamed.toJson());
-    }
-    writeElements(filePath(), elements);
+    const std::function<void()> work = [path = filePath(), token, name] {
+        renameEntries(path, token, name);
+    };
+    co_await exclusively(work);
 }

@@ -5,15 +5,20 @@
 
 #include <QString>
 
+#include <functional>
 #include <qcorotask.h>
 
 // The recordings kept on this machine: one JSON array in documents/vellora/transcripts.json,
-// oldest first. Operations on the file run one at a time (across every store of the process) and
-// replace it atomically, so a crash leaves the old file or the new one.
+// oldest first. Operations on the file run one at a time, in the order they were asked for,
+// across every store of the process and, through a lock file beside it, every process of the user
+// (the app and a --transcribe run saving together). Each runs on a worker thread, so waiting for
+// another process or the disk never holds up the caller's thread, and replaces the file
+// atomically, so a crash leaves the old file or the new one.
 //
-// An entry that cannot be read is skipped when loading (and logged) but written back verbatim, so
-// one damaged entry never costs the others. A file that is not a JSON array at all is moved
-// aside to a timestamped backup before an append starts a fresh one.
+// The file is read element by element (parseTranscriptsFile): an entry that cannot be read,
+// however deep or large, is skipped when loading (and logged) but written back verbatim, so one
+// damaged entry never costs the others. A file that is not a JSON array at all is moved aside to a
+// timestamped backup before an append starts a fresh one.
 class VELLORA_APP_EXPORT LocalTranscriptionStore
 {
 public:
@@ -22,6 +27,7 @@ public:
     QString documentsDir() const { return m_documentsDir; }
     QString storeDir() const { return m_documentsDir + QStringLiteral("/vellora"); }
     QString filePath() const { return storeDir() + QStringLiteral("/transcripts.json"); }
+    QString lockFilePath() const { return filePath() + QStringLiteral(".lock"); }
 
     QCoro::Task<> append(qint64 durationSeconds, QString token, QList<TokenItem> tokens,
                          QString transcript, QString wavPath);
@@ -36,5 +42,9 @@ public:
     QString wavFilePath(const LocalTranscription &entry) const;
 
 private:
+    // Runs `work` on a worker thread once this store's earlier operations are done and the lock
+    // file is held; rethrows its failure here.
+    QCoro::Task<> exclusively(std::function<void()> work) const;
+
     QString m_documentsDir;
 };

@@ -13,10 +13,15 @@
 #include <QPointer>
 
 RecordingManager::RecordingManager(AppContext &context, QObject *parent)
-    : QObject(parent), m_context(context), m_lines(std::make_unique<TranscriptLinesModel>())
+    : QObject(parent), m_context(context), m_lines(std::make_unique<TranscriptLinesModel>()),
+      m_journal(RecordingJournal::recoveryDirIn(context.config().stateDir))
 {
     m_timer.setInterval(1000);
-    connect(&m_timer, &QTimer::timeout, this, [this] { setElapsed(m_elapsed + 1); });
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        setElapsed(m_elapsed + 1);
+        if (m_elapsed % kJournalSyncSeconds == 0)
+            syncJournal();
+    });
     context.session().addSignOutStep([this] { return finishInFlightWork(); });
 }
 
@@ -37,6 +42,8 @@ SonioxRealtimeService &RecordingManager::service()
         deps.speechUrl = m_context.config().speechUrl;
         deps.documentsDir = m_context.config().documentsDir;
         m_service = std::make_unique<SonioxRealtimeService>(std::move(deps));
+        connect(m_service.get(), &SonioxRealtimeService::inputLost, this,
+                &RecordingManager::onInputLost);
     }
     return *m_service;
 }
@@ -124,6 +131,21 @@ void RecordingManager::unsubscribe()
     disconnect(m_levelSubscription);
 }
 
+void RecordingManager::syncJournal()
+{
+    m_journal.sync(service().pcmBuffer(), service().finalTokens(), service().finalText());
+}
+
+void RecordingManager::onInputLost(const QString &description)
+{
+    if (!isRecording())
+        return;
+    m_context.notifier().toast(
+        description + QStringLiteral(" The recording was stopped; what was recorded is kept."),
+        true);
+    stop();
+}
+
 void RecordingManager::resetTranscript()
 {
     setTranscript(QString());
@@ -161,6 +183,7 @@ QCoro::Task<> RecordingManager::start()
         setElapsed(0);
         subscribeToLevel();
         setState(Recording);
+        m_journal.begin();
         setBusy(false);
     } catch (const AppError &e) {
         if (!self)
@@ -190,6 +213,7 @@ QCoro::Task<> RecordingManager::stop()
     // The stop's own publication (the text it made final) is still queued: take it now, so the
     // saved transcript has every word.
     setTranscript(service().finalText());
+    syncJournal();
     if (m_context.preferences().autoSaveTranscript()) {
         co_await saveNow();
         if (!self)
@@ -226,6 +250,7 @@ QCoro::Task<bool> RecordingManager::saveNow()
         notifier.toast(QStringLiteral("Could not save the recording: ") + saved.error, true);
         co_return false;
     }
+    m_journal.remove();
     notifier.toast(QStringLiteral("Saved!"));
     co_return true;
 }
@@ -271,6 +296,7 @@ void RecordingManager::discard()
     if (!canDiscard())
         return;
     service().clearSession();
+    m_journal.remove();
     resetTranscript();
     setState(Idle);
 }

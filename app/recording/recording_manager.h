@@ -1,5 +1,6 @@
 #pragma once
 
+#include "recording_journal.h"
 #include "transcript_lines_model.h"
 #include "vellora_app_export.h"
 
@@ -23,6 +24,10 @@ class SonioxRealtimeService;
 // While a save runs nothing new starts; signing out or quitting first finishes what is in flight
 // (a running recording is stopped and saved, a stopped one saved) and waits for the save, and for
 // its reports to the backend up to kReportWaitMs.
+//
+// From its start until it is saved or discarded, the recording is also kept in a journal on disk,
+// offered back at the next start if the App never got to save it. A microphone lost while
+// recording stops the recording, which keeps what was recorded.
 class VELLORA_APP_EXPORT RecordingManager : public QObject
 {
     Q_OBJECT
@@ -52,6 +57,8 @@ public:
     Q_ENUM(State)
 
     static constexpr int kReportWaitMs = 30000;
+    // How often the recording in progress reaches its journal on disk.
+    static constexpr int kJournalSyncSeconds = 3;
 
     explicit RecordingManager(AppContext &context, QObject *parent = nullptr);
     ~RecordingManager() override;
@@ -121,6 +128,8 @@ private:
     void subscribeToTranscript();
     void subscribeToLevel();
     void unsubscribe();
+    void syncJournal();
+    void onInputLost(const QString &description);
     bool isPending() const { return m_state == PendingSave && !isBusy(); }
     void resetTranscript();
     // Saves the stopped recording; false (with an error toast) when it could not be stored.
@@ -143,5 +152,6 @@ private:
     QTimer m_timer;
     QMetaObject::Connection m_transcriptSubscription;
     QMetaObject::Connection m_levelSubscription;
-    int m_pendingReports = 0; // completion and upload reports of saves, still running
+    int m_pendingReports = 0;   // completion and upload reports of saves, still running
+    RecordingJournal m_journal; // the recording kept on disk until it is saved or discarded
 };

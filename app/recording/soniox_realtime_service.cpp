@@ -22,6 +22,7 @@ SonioxRealtimeService::SonioxRealtimeService(Dependencies dependencies, QObject 
         publishTranscript(QStringLiteral("[Error: ") + description + QStringLiteral("]"));
     });
     connect(m_stream, &SpeechStream::level, this, &SonioxRealtimeService::publishAmplitude);
+    connect(m_stream, &SpeechStream::inputLost, this, &SonioxRealtimeService::inputLost);
 }
 
 SonioxRealtimeService::~SonioxRealtimeService() = default;

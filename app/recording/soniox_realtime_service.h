@@ -63,6 +63,8 @@ public:
     // Whether the service still holds words it has not made final.
     bool hasNonFinalText() const { return m_assembler.hasNonFinalText(); }
     const QByteArray &pcmBuffer() const;
+    // The tokens made final so far, in order.
+    const QList<TokenItem> &finalTokens() const { return m_assembler.finalTokens(); }
 
     // Handles one text frame from the speech service.
     void _handleSonioxMessage(const QString &frame);
@@ -70,6 +72,8 @@ public:
 signals:
     void transcriptStream(const QString &transcript);
     void amplitudeStream(double level);
+    // The audio input stopped on its own while recording; the recording is to be stopped.
+    void inputLost(const QString &description);
 
 private:
     QCoro::Task<QStringList> readVocabularyTerms();

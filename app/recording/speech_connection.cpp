@@ -5,12 +5,19 @@ SpeechConnection::SpeechConnection(QObject *parent) : QObject(parent)
     connect(&m_socket, &QWebSocket::connected, this, &SpeechConnection::flush);
     connect(&m_socket, &QWebSocket::textMessageReceived, this, &SpeechConnection::textFrame);
     connect(&m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
-            [this](QAbstractSocket::SocketError) { emit failed(m_socket.errorString()); });
+            [this](QAbstractSocket::SocketError) {
+                if (m_socket.state() != QAbstractSocket::ConnectedState)
+                    end();
+                emit failed(m_socket.errorString());
+            });
     connect(&m_socket, &QWebSocket::sslErrors, this, [this](const QList<QSslError> &errors) {
         // Certificate problems are never ignored; they end the connection.
         emit failed(errors.isEmpty() ? QStringLiteral("TLS error") : errors.first().errorString());
     });
-    connect(&m_socket, &QWebSocket::disconnected, this, &SpeechConnection::closed);
+    connect(&m_socket, &QWebSocket::disconnected, this, [this] {
+        end();
+        emit closed();
+    });
 }
 
 void SpeechConnection::open(const QUrl &url)
@@ -20,14 +27,38 @@ void SpeechConnection::open(const QUrl &url)
 
 void SpeechConnection::sendText(const QString &text)
 {
-    m_pending.enqueue(text);
-    flush();
+    enqueue(text);
 }
 
 void SpeechConnection::sendBinary(const QByteArray &data)
 {
-    m_pending.enqueue(data);
+    enqueue(data);
+}
+
+void SpeechConnection::enqueue(std::variant<QString, QByteArray> frame)
+{
+    if (m_ended)
+        return;
+    m_pending.enqueue(std::move(frame));
     flush();
+}
+
+void SpeechConnection::end()
+{
+    m_ended = true;
+    m_pending.clear();
+}
+
+qsizetype SpeechConnection::queuedBytes() const
+{
+    qsizetype bytes = 0;
+    for (const auto &frame : m_pending) {
+        if (const auto *text = std::get_if<QString>(&frame))
+            bytes += text->size() * qsizetype(sizeof(QChar));
+        else
+            bytes += std::get<QByteArray>(frame).size();
+    }
+    return bytes;
 }
 
 void SpeechConnection::close()

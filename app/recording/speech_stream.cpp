@@ -12,8 +12,10 @@ SpeechStream::SpeechStream(std::unique_ptr<AudioRecorder> recorder, QObject *par
 {
     connect(m_recorder.get(), &AudioRecorder::streamDone, this,
             [] { qCInfo(lcSoniox).noquote() << "🎙️ Mic stream done"; });
-    connect(m_recorder.get(), &AudioRecorder::streamError, this, [](const QString &error) {
+    connect(m_recorder.get(), &AudioRecorder::streamError, this, [this](const QString &error) {
         qCWarning(lcSoniox).noquote() << "❌ Mic stream error: " + error;
+        if (isOpen())
+            emit inputLost(error);
     });
 }
 

@@ -36,6 +36,8 @@ public:
 signals:
     void textFrame(const QString &frame);
     void failed(const QString &description);
+    // The audio input stopped on its own while open (e.g. the microphone went away).
+    void inputLost(const QString &description);
     // The input level as 0..1 (-60 dBFS and below is 0), every 100 ms while open.
     void level(double level);
 

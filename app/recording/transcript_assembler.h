@@ -32,6 +32,7 @@ public:
     const QString &finalText() const { return m_finalText; }
     bool hasNonFinalText() const { return !m_partialText.isEmpty(); }
     QList<TokenItem> allTokens() const { return m_finalTokens + m_partialTokens; }
+    const QList<TokenItem> &finalTokens() const { return m_finalTokens; }
 
     // The header a final token of this speaker and language starts with ("" when unchanged).
     QString maybeInsertHeader(const std::optional<QString> &speaker,

@@ -23,6 +23,10 @@ struct WavSaveParams
 // Less audio than this (about 0.16 s) makes no file.
 constexpr qsizetype kMinimumPcmBytes = 5000;
 
+// The 44-byte header of a PCM file with `dataLength` bytes of samples.
+VELLORA_APP_EXPORT QByteArray wavHeader(quint32 dataLength, int sampleRate, int channels,
+                                        int bitsPerSample);
+
 // The whole file: the 44-byte PCM header, then the samples unchanged.
 VELLORA_APP_EXPORT QByteArray _buildWavTopLevel(const QByteArray &pcm, int sampleRate, int channels,
                                                 int bitsPerSample);
@@ -36,5 +40,10 @@ VELLORA_APP_EXPORT std::optional<QString> _savePcmAsWavFileIsolate(const WavSave
 // folder or the file cannot be written.
 VELLORA_APP_EXPORT QCoro::Task<std::optional<QString>> saveRecordingWav(QByteArray pcm,
                                                                         QString documentsDir);
+
+// The same from a file of raw 16 kHz mono samples, copied piece by piece so that memory stays flat
+// however long the recording is.
+VELLORA_APP_EXPORT QCoro::Task<std::optional<QString>>
+saveRecordingWavFromPcmFile(QString pcmPath, QString documentsDir);
 
 } // namespace wav

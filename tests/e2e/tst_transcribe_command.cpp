@@ -27,10 +27,11 @@ private:
     }
 
     // Runs the command while this process keeps serving the local server's sockets.
-    int run(const QStringList &arguments, QByteArray *out, QByteArray *err)
+    int run(const QStringList &arguments, QByteArray *out, QByteArray *err,
+            const QProcessEnvironment &env = {})
     {
         QProcess process;
-        process.setProcessEnvironment(environment());
+        process.setProcessEnvironment(env.isEmpty() ? environment() : env);
         process.start(QStringLiteral(VELLORA_DESKTOP_BINARY), arguments);
         if (!process.waitForStarted())
             return -1;
@@ -56,6 +57,16 @@ private slots:
         QByteArray out, err;
         QCOMPARE(run({"--transcribe", "/nonexistent.wav"}, &out, &err), 2);
         QVERIFY(err.contains("Cannot open the audio file"));
+    }
+
+    // The access token never travels in the clear to another machine.
+    void plainHttpToAnotherMachineIsRefused()
+    {
+        QProcessEnvironment env = environment();
+        env.insert("VELLORA_BACKEND_URL", "http://192.0.2.1:8470");
+        QByteArray out, err;
+        QCOMPARE(run({"--transcribe", VELLORA_SPEECH_DATA "/sentence1.wav"}, &out, &err, env), 2);
+        QVERIFY2(err.contains("would travel in the clear"), err.constData());
     }
 
     void transcribesAndSavesARecording()

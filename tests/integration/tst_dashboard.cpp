@@ -43,6 +43,7 @@ private:
         config.backendUrl = QUrl(m_fixture.server().baseUrl());
         config.speechUrl = QUrl(m_fixture.speechUrl());
         config.documentsDir = m_documentsDir.isEmpty() ? m_documents->path() : m_documentsDir;
+        config.stateDir = m_documents->filePath("state");
         await(m_settings->write("access_token", m_user.token));
         await(m_settings->write("user_sub", m_user.sub));
         PlatformParts parts;
@@ -553,6 +554,53 @@ private slots:
         await(m_context->session().signOut());
         QCOMPARE(recordings().state(), RecordingManager::PendingSave);
         QCOMPARE(recordings().transcript(), QStringLiteral("Precious words"));
+    }
+
+    // A microphone lost while recording stops the recording with a clear message; what was
+    // recorded is saved as usual.
+    void lostMicrophoneStopsAndKeeps()
+    {
+        signedIn();
+        speak("Kept words");
+        await(recordings().start());
+        QTRY_COMPARE(recordings().transcript(), QStringLiteral("Kept words"));
+        m_recorder->speak(QByteArray(16000, '\2'));
+        m_recorder->lose("The microphone stopped working (it stopped with an input error).");
+        QTRY_VERIFY(!recordings().isRecording() && !recordings().isBusy());
+        QCOMPARE(m_toasts.first(),
+                 QStringLiteral("The microphone stopped working (it stopped with an input error). "
+                                "The recording was stopped; what was recorded is kept."));
+        QCOMPARE(m_toasts.last(), QStringLiteral("Saved!"));
+        QCOMPARE(storedEntries().first().toObject().value("transcript").toString(),
+                 QStringLiteral("Kept words"));
+    }
+
+    // From its start until it is saved or discarded, the recording is on disk as well.
+    void recordingIsJournaledUntilSavedOrDiscarded()
+    {
+        await(m_settings->write("auto_save_transcript", "false"));
+        signedIn();
+        const QDir recovery(m_documents->filePath("state/recovery"));
+        for (const bool save : {false, true}) {
+            speak("Journaled words");
+            await(recordings().start());
+            const QStringList journals = recovery.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+            QCOMPARE(journals.size(), 1);
+            const QDir journal(recovery.filePath(journals.first()));
+            QTRY_COMPARE(recordings().transcript(), QStringLiteral("Journaled words"));
+            m_recorder->speak(QByteArray(16000, '\3'));
+            await(recordings().stop());
+            QCOMPARE(QFileInfo(journal.filePath("recording.pcm")).size(), 16000);
+            QFile state(journal.filePath("recording.json"));
+            QVERIFY(state.open(QIODevice::ReadOnly));
+            QCOMPARE(QJsonDocument::fromJson(state.readAll()).object().value("transcript").toString(),
+                     QStringLiteral("Journaled words"));
+            if (save)
+                await(recordings().save());
+            else
+                recordings().discard();
+            QVERIFY2(recovery.isEmpty(), save ? "saved" : "discarded");
+        }
     }
 
     // Signing out while the recording is being saved waits for the save: the local entry, its

@@ -7,6 +7,7 @@
 #include "memory_settings_store.h"
 #include "preferences.h"
 #include "soniox_realtime_service.h"
+#include "speech_connection.h"
 #include "speech_fixture.h"
 
 #include <QtTest>
@@ -152,8 +153,9 @@ private slots:
         start();
         QTRY_COMPARE(lastPublished(), QStringLiteral("S1 [EN]: Done one two three"));
         const int durationsBefore = requests("/api/audio/saveDuration").size();
+        const int tokenListsBefore = requests("/api/audio/TokenList").size();
         await(m_service->stop(7));
-        QTRY_COMPARE(requests("/api/audio/TokenList").isEmpty(), false);
+        QTRY_COMPARE(requests("/api/audio/TokenList").size(), tokenListsBefore + 1);
         const localserver::Fields fields = localserver::parseForm(requests("/api/audio/TokenList")
                                                                       .last()
                                                                       .toObject()
@@ -262,6 +264,51 @@ private slots:
         m_recorder->speak(QByteArray(3200, '\3'));
         QCOMPARE(m_service->pcmBuffer().size(), 3200);
         await(m_service->stop(0));
+    }
+
+    void audioForAClosedConnectionIsDropped()
+    {
+        m_fixture.script(
+            {{"sub", m_user.sub}, {"steps", QJsonArray{QJsonObject{{"close", true}}}}});
+        start();
+        auto *connection = m_service->findChild<SpeechConnection *>();
+        QVERIFY(connection);
+        QSignalSpy closed(connection, &SpeechConnection::closed);
+        QTRY_COMPARE(closed.size(), 1);
+        // A minute of audio after the service ended the session: kept for the recording, never
+        // queued for a socket that is gone.
+        for (int i = 0; i < 600; ++i)
+            m_recorder->speak(QByteArray(3200, '\4'));
+        QCOMPARE(connection->queuedBytes(), 0);
+        QCOMPARE(m_service->pcmBuffer().size(), 600 * 3200);
+        await(m_service->stop(0));
+    }
+
+    void framesWaitForTheHandshakeOnly_data()
+    {
+        QTest::addColumn<bool>("reachable");
+        QTest::newRow("closed by the service") << true;
+        QTest::newRow("failed to connect") << false;
+    }
+    void framesWaitForTheHandshakeOnly()
+    {
+        QFETCH(bool, reachable);
+        SpeechConnection connection;
+        QSignalSpy closed(&connection, &SpeechConnection::closed);
+        QSignalSpy failed(&connection, &SpeechConnection::failed);
+        connection.open(QUrl(reachable ? m_fixture.speechUrl()
+                                       : QStringLiteral("ws://127.0.0.1:1/transcribe-websocket")));
+        // The service ends a session whose configuration it cannot read.
+        connection.sendText(QStringLiteral("not a configuration"));
+        connection.sendBinary(QByteArray(3200, '\5'));
+        QVERIFY(connection.queuedBytes() >= 3200); // still opening: kept for the handshake
+        if (reachable)
+            QTRY_COMPARE(closed.size(), 1);
+        else
+            QTRY_VERIFY(!failed.isEmpty());
+        for (int i = 0; i < 100; ++i)
+            connection.sendBinary(QByteArray(3200, '\5'));
+        QCOMPARE(connection.queuedBytes(), 0);
     }
 
     void microphoneRefused()

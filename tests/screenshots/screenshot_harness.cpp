@@ -19,6 +19,7 @@
 #include "manual_recorder.h"
 #include "memory_settings_store.h"
 #include "preferences.h"
+#include "recording_journal.h"
 #include "recording_manager.h"
 #include "scripted_file_chooser.h"
 #include "session.h"
@@ -488,6 +489,18 @@ void libraryScreens(localserver::LocalServer &server, const QString &sub, AppRun
     library->closeOpened();
 }
 
+// A recording the last run could not save: two minutes and a half, the App killed mid-sentence.
+void keepInterruptedRecording()
+{
+    RecordingJournal journal(
+        RecordingJournal::recoveryDirIn(qEnvironmentVariable("VELLORA_STATE_DIR")));
+    journal.begin();
+    journal.sync(QByteArray(151 * 32000, '\0'), {},
+                 "S1 [EN]: Good morning everyone, thanks for joining the weekly planning call. "
+                 "The budget review moved to Thursday, and Charles will send the numbers before "
+                 "the end of the week.\n\nS2 [EN]: Thanks. About the hiring plan, we");
+}
+
 void dashboardScreens(localserver::LocalServer &server, const QString &out, const QString &theme)
 {
     // Signed in during an earlier run, with speaker and language labels on and two hints chosen.
@@ -507,9 +520,16 @@ void dashboardScreens(localserver::LocalServer &server, const QString &out, cons
     for (const auto &[key, value] : stored)
         settings->write(key, value);
 
+    keepInterruptedRecording();
     AppRun app(settings, theme);
     RecordingManager &recordings = app.context().recordings();
     waitFor([&] { return findItem(app.window(), "mainButton") != nullptr; }, "the dashboard");
+    waitFor([&] { return findItem(app.window(), "recoverInterruptedButton") != nullptr; },
+            "the interrupted recording offered back");
+    app.shoot(out + "/recovery-" + theme + ".png");
+    click(app.window(), findItem(app.window(), "discardInterruptedButton"));
+    waitFor([&] { return findItem(app.window(), "recoverInterruptedButton") == nullptr; },
+            "the offer to close");
     app.shoot(out + "/dashboard-" + theme + ".png");
 
     // Three tools of the user's own besides the six everyone has: more than the row holds.
@@ -651,6 +671,7 @@ int main(int argc, char *argv[])
     qputenv("VELLORA_BACKEND_URL", server.baseUrl().toUtf8());
     qputenv("VELLORA_SPEECH_URL", speech.url().toUtf8());
     qputenv("VELLORA_DOCUMENTS_DIR", data.filePath("Documents").toUtf8());
+    qputenv("VELLORA_STATE_DIR", data.filePath("state").toUtf8());
 
     try {
         signedOutScreens(out, theme);

@@ -2,8 +2,8 @@
 
 // The real App in a real window, as the host starts it, against the local server of `fixture`:
 // signed in as `user` during an earlier run, its microphone playing `speech` (a WAV file). The
-// documents folder and the configuration file live in `home`; its file dialogs answer what
-// `chooser` is told; `moreServices` registers what else the host would (the hot key).
+// documents folder, the state folder and the configuration file live in `home`; its file dialogs
+// answer what `chooser` is told; `moreServices` registers what else the host would (the hot key).
 #include "app_context.h"
 #include "app_main.h"
 #include "audio_input.h"
@@ -22,10 +22,26 @@
 
 #include <functional>
 
+// Where the App finds the local server.
+struct LocalEndpoints
+{
+    QString baseUrl;
+    QString speechUrl;
+};
+
 class AppInWindow
 {
 public:
     AppInWindow(SpeechFixture &fixture, const QTemporaryDir &home,
+                const LocalServerFixture::User &user, const QString &speech,
+                const std::function<void(embedding::Engine &)> &moreServices = {})
+        : AppInWindow({fixture.server().baseUrl(), fixture.speechUrl()}, QDir(home.path()), user,
+                      speech, moreServices)
+    {
+    }
+
+    // The same against a local server of another process.
+    AppInWindow(const LocalEndpoints &endpoints, const QDir &home,
                 const LocalServerFixture::User &user, const QString &speech,
                 const std::function<void(embedding::Engine &)> &moreServices = {})
     {
@@ -35,13 +51,14 @@ public:
         env.write(
             QStringLiteral(
                 "AUTH0_DOMAIN=%1\nAUTH0_CLIENT_ID=vellora-desktop\nAUTH0_CUSTOM_SCHEME=vellora\n")
-                .arg(fixture.server().baseUrl())
+                .arg(endpoints.baseUrl)
                 .toUtf8());
         env.close();
         qputenv("VELLORA_ENV_FILE", env.fileName().toUtf8());
-        qputenv("VELLORA_BACKEND_URL", fixture.server().baseUrl().toUtf8());
-        qputenv("VELLORA_SPEECH_URL", fixture.speechUrl().toUtf8());
+        qputenv("VELLORA_BACKEND_URL", endpoints.baseUrl.toUtf8());
+        qputenv("VELLORA_SPEECH_URL", endpoints.speechUrl.toUtf8());
         qputenv("VELLORA_DOCUMENTS_DIR", home.filePath("Documents").toUtf8());
+        qputenv("VELLORA_STATE_DIR", home.filePath("state").toUtf8());
 
         await(settings->write("access_token", user.token));
         await(settings->write("user_sub", user.sub));

@@ -31,4 +31,10 @@ public:
 
     void speak(const QByteArray &pcm) { emit audioChunk(pcm); }
     void level(double dbfs) { emit amplitude(dbfs); }
+    // The input goes away on its own, as an unplugged microphone does.
+    void lose(const QString &description)
+    {
+        running = false;
+        emit streamError(description);
+    }
 };

@@ -1,15 +1,18 @@
 // The local transcription store and WAV files on real files: stored form, old and damaged
-// entries, atomic replacement under a kill, and paths that must not escape the documents folder.
+// entries (however deep), atomic replacement under a kill, writers in several processes at once,
+// and paths that must not escape the documents folder.
 #include "app_error.h"
 #include "await.h"
 #include "json_spans.h"
 #include "local_transcription_store.h"
+#include "transcripts_file.h"
 #include "wav_file.h"
 
 #include <QProcess>
 #include <QtTest>
 
 #include <csignal>
+#include <cstdio>
 
 namespace {
 
@@ -26,6 +29,23 @@ void writeAll(const QString &path, const QByteArray &data)
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(data);
 }
+
+// An entry with an array nested `depth` levels deep: in a member of its own, as its transcript, or
+// as a token's text. Only the first can be a readable entry.
+QByteArray nestedEntry(const QString &where, int depth)
+{
+    const QByteArray nested = QByteArray(depth, '[') + QByteArray(depth, ']');
+    const QByteArray transcript = where == "transcript" ? nested : QByteArray("\"x\"");
+    const QByteArray text = where == "token text" ? nested : QByteArray("\"a\"");
+    const QByteArray extra = where == "member" ? nested : QByteArray("1");
+    return R"({"token":"deep","wavPath":"deep.wav","transcript":)" + transcript +
+           R"(,"durationSeconds":1,"created":"2025-01-01T00:00:00.000","extra":)" + extra +
+           R"(,"tokens":[{"text":)" + text + R"(,"start_ms":0,"end_ms":1}]})";
+}
+
+constexpr char kGoodEntry[] =
+    R"({"token":"good","wavPath":"good.wav","transcript":"Fine","durationSeconds":2,)"
+    R"("created":"2025-01-02T00:00:00.000"})";
 
 } // namespace
 
@@ -147,6 +167,134 @@ private slots:
         QVERIFY(!QFile::exists(none.filePath()));
     }
 
+    void lockFileIsPrivate()
+    {
+        QTemporaryDir docs;
+        LocalTranscriptionStore store(docs.path());
+        await(store.append(1, "t", {}, "x", "a.wav"));
+        QFile lock(store.lockFilePath());
+        QVERIFY(lock.exists());
+        QCOMPARE(lock.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                       QFileDevice::WriteGroup | QFileDevice::WriteOther),
+                 QFileDevice::Permissions());
+    }
+
+    void writersInSeveralProcessesKeepEveryEntry()
+    {
+        QTemporaryDir docs;
+        constexpr int kPerWriter = 20;
+        // Two other processes and this one append at the same moment: each writer says when it
+        // is ready, and all start on one word.
+        std::vector<std::unique_ptr<QProcess>> writers;
+        for (const char *name : {"a", "b"}) {
+            writers.push_back(std::make_unique<QProcess>());
+            writers.back()->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            writers.back()->start(
+                QCoreApplication::applicationFilePath(),
+                {"--append-entries", docs.path(), name, QString::number(kPerWriter)});
+        }
+        for (const auto &writer : writers)
+            QVERIFY(writer->waitForReadyRead(30000) && writer->readLine() == "ready\n");
+        for (const auto &writer : writers)
+            writer->write("go\n");
+        LocalTranscriptionStore store(docs.path());
+        for (int i = 0; i < kPerWriter; ++i)
+            await(store.append(i, QStringLiteral("c%1").arg(i), {}, "x", "w.wav"));
+        for (const auto &writer : writers) {
+            QTRY_COMPARE_WITH_TIMEOUT(writer->state(), QProcess::NotRunning, 60000);
+            QCOMPARE(writer->exitStatus(), QProcess::NormalExit);
+            QCOMPARE(writer->exitCode(), 0);
+        }
+        QSet<QString> tokens;
+        for (const LocalTranscription &entry : await(store.loadAll()))
+            tokens.insert(entry.token);
+        QCOMPARE(tokens.size(), 3 * kPerWriter);
+        for (const char *name : {"a", "b", "c"})
+            for (int i = 0; i < kPerWriter; ++i)
+                QVERIFY2(tokens.contains(QStringLiteral("%1%2").arg(name).arg(i)), name);
+    }
+
+    void deeplyNestedEntryCostsOnlyItself_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("600 deep in a member of its own") << "member" << 600 << true;
+        QTest::newRow("600 deep as the transcript") << "transcript" << 600 << false;
+        QTest::newRow("600 deep as a token's text") << "token text" << 600 << false;
+        QTest::newRow("deeper than the parser takes") << "member" << 2000 << false;
+        QTest::newRow("100000 deep") << "member" << 100000 << false;
+    }
+    void deeplyNestedEntryCostsOnlyItself()
+    {
+        QFETCH(QString, where);
+        QFETCH(int, depth);
+        QFETCH(bool, readable);
+        QTemporaryDir docs;
+        LocalTranscriptionStore store(docs.path());
+        const QByteArray deep = nestedEntry(where, depth);
+        writeAll(store.filePath(), "[" + deep + ",\n " + kGoodEntry + "]");
+
+        QStringList tokens;
+        for (const LocalTranscription &entry : await(store.loadAll()))
+            tokens << entry.token;
+        const QStringList expected = readable ? QStringList{"deep", "good"} : QStringList{"good"};
+        QCOMPARE(tokens, expected);
+
+        // Later saves keep the good one, and an unreadable one byte for byte, beside entries
+        // added, renamed and removed.
+        await(store.append(3, "new", {}, "Added", "new.wav"));
+        await(store.rename("good", "Renamed"));
+        await(store.remove(await(store.loadAll()).last()));
+        QVERIFY(QDir(store.storeDir()).entryList({"transcripts.json.corrupt-*"}).isEmpty());
+        const auto after = await(store.loadAll());
+        QCOMPARE(after.last().token, QStringLiteral("good"));
+        QCOMPARE(after.last().name, std::optional<QString>("Renamed"));
+        if (!readable)
+            QVERIFY(readAll(store.filePath()).startsWith("[" + deep + ",{"));
+    }
+
+    void fileTextIsReadElementByElement_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("elements"); // -1: not a list
+        QTest::addColumn<int>("readable");
+        QTest::newRow("empty list") << QByteArray(" [ ] ") << 0 << 0;
+        QTest::newRow("good") << QByteArray("[") + kGoodEntry + "]" << 1 << 1;
+        QTest::newRow("scalars beside")
+            << QByteArray("[1, \"s\", null, ") + kGoodEntry + ", bare]" << 5 << 1;
+        QTest::newRow("600 deep beside")
+            << "[" + nestedEntry("member", 600) + "," + kGoodEntry + "]" << 2 << 2;
+        QTest::newRow("too deep beside")
+            << "[" + nestedEntry("member", 2000) + "," + kGoodEntry + "]" << 2 << 1;
+        QTest::newRow("object") << QByteArray("{}") << -1 << 0;
+        QTest::newRow("truncated") << QByteArray("[") + kGoodEntry + ",{\"token\":" << -1 << 0;
+        QTest::newRow("unclosed nesting") << QByteArray(700, '[') << -1 << 0;
+        QTest::newRow("mismatched closer") << QByteArray("[[1}]") << -1 << 0;
+        QTest::newRow("escape at the end") << QByteArray("[\"\\") << -1 << 0;
+        QTest::newRow("nothing") << QByteArray() << -1 << 0;
+    }
+    void fileTextIsReadElementByElement()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, elements);
+        QFETCH(int, readable);
+        const auto parsed = parseTranscriptsFile(text);
+        QCOMPARE(parsed ? int(parsed->size()) : -1, elements);
+        if (!parsed)
+            return;
+        int entries = 0;
+        QList<QByteArray> texts;
+        for (const StoredTranscript &element : *parsed) {
+            entries += element.entry ? 1 : 0;
+            QCOMPARE(element.problem.isEmpty(), element.entry.has_value());
+            texts.append(element.text);
+        }
+        QCOMPARE(entries, readable);
+        // Every element's text as written: joined again they read the same.
+        QCOMPARE(parseTranscriptsFile(transcriptsFileText(texts))->size(), parsed->size());
+    }
+
     void traversalWavPathsAreNeverTouched_data()
     {
         QTest::addColumn<QString>("wavPath");
@@ -244,6 +392,18 @@ int main(int argc, char **argv)
         for (int i = 0;; ++i)
             await(
                 store.append(i, QStringLiteral("t%1").arg(i), tokens, QString(2000, 'x'), "w.wav"));
+    }
+    if (argc == 5 && QByteArray(argv[1]) == "--append-entries") {
+        LocalTranscriptionStore store(QString::fromLocal8Bit(argv[2]));
+        const QString prefix = QString::fromLocal8Bit(argv[3]);
+        std::fputs("ready\n", stdout);
+        std::fflush(stdout);
+        char go[8];
+        if (!std::fgets(go, sizeof go, stdin))
+            return 1;
+        for (int i = 0; i < QByteArray(argv[4]).toInt(); ++i)
+            await(store.append(i, prefix + QString::number(i), {}, "x", "w.wav"));
+        return 0;
     }
     TestLocalStore test;
     return QTest::qExec(&test, argc, argv);

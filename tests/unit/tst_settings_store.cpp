@@ -1,9 +1,42 @@
 // The settings store against a real Secret Service (when the test runs inside a D-Bus session
-// with an unlocked keyring) and its fallback without one.
+// with an unlocked keyring) and its fallback without one. A run that finds no keychain is played
+// by this program again, started without a D-Bus session.
 #include "await.h"
 #include "keychain_settings_store.h"
+#include "preferences.h"
 
+#include <QProcess>
 #include <QtTest>
+
+namespace {
+
+const QStringList kSignInKeys{"access_token", "user_sub", "user_name", "user_email"};
+
+StoredSignIn adaSignIn()
+{
+    return {"secret-token-789", "auth0|ada", "Ada Lovelace", "ada@example.com"};
+}
+
+// What a run of the app without a keychain does: "sign-in" or "sign-out", as Preferences does it.
+int actWithoutKeychain(const QString &action, const QString &service, const QString &fallbackFile)
+{
+    KeychainSettingsStore store(service, fallbackFile);
+    Preferences preferences(store);
+    if (action == "sign-in")
+        await(preferences.writeSignIn(adaSignIn()));
+    else
+        await(preferences.clearSignIn());
+    return store.usesFallback() ? 0 : 2;
+}
+
+QJsonObject readJson(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object()
+                                          : QJsonObject();
+}
+
+} // namespace
 
 class TestSettingsStore : public QObject
 {
@@ -14,6 +47,26 @@ private:
     bool expectKeychain() const
     {
         return qEnvironmentVariableIntValue("VELLORA_EXPECT_KEYCHAIN") == 1;
+    }
+    QString uniqueService(const char *what) const
+    {
+        return QStringLiteral("com.vellora.test.%1.%2")
+            .arg(QLatin1String(what))
+            .arg(QCoreApplication::applicationPid());
+    }
+
+    // Runs `action` in a process of its own that reaches no keychain.
+    void runWithoutKeychain(const QString &action, const QString &service)
+    {
+        QProcess run;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+        run.setProcessEnvironment(env);
+        run.setProcessChannelMode(QProcess::ForwardedChannels);
+        run.start(QCoreApplication::applicationFilePath(),
+                  {"--without-keychain", action, service, fallbackFile()});
+        QVERIFY(run.waitForFinished(60000));
+        QCOMPARE(run.exitCode(), 0);
     }
 
 private slots:
@@ -62,6 +115,64 @@ private slots:
                  QFileDevice::Permissions());
     }
 
+    void signOutWithoutKeychainReachesTheKeychainLater()
+    {
+        if (!expectKeychain())
+            QSKIP("needs a keychain to have kept a sign-in");
+        const QString service = uniqueService("signout");
+        {
+            KeychainSettingsStore store(service, fallbackFile());
+            Preferences preferences(store);
+            await(preferences.writeSignIn(adaSignIn()));
+            await(store.write("theme_mode", "dark"));
+        }
+        // A later run finds no keychain and signs out.
+        runWithoutKeychain("sign-out", service);
+        QVERIFY(QFile::exists(KeychainSettingsStore::pendingRemovalsFile(fallbackFile())));
+
+        // The next run reaches the keychain again: nobody is signed in, the rest is kept.
+        for (int run = 0; run < 2; ++run) {
+            KeychainSettingsStore store(service, fallbackFile());
+            Preferences preferences(store);
+            QVERIFY(!await(preferences.readSignIn()));
+            QVERIFY(!store.usesFallback());
+            for (const QString &key : kSignInKeys)
+                QVERIFY2(!await(store.read(key)), qPrintable(key));
+            QCOMPARE(await(store.read("theme_mode")), std::optional<QString>("dark"));
+            QVERIFY(!QFile::exists(KeychainSettingsStore::pendingRemovalsFile(fallbackFile())));
+        }
+        await(KeychainSettingsStore(service, fallbackFile()).removeAll());
+    }
+
+    void signOutClearsTheFallbackFileToo()
+    {
+        const QString service = uniqueService("fallbackfile");
+        QFile::remove(KeychainSettingsStore::pendingRemovalsFile(fallbackFile()));
+        // A run without a keychain signed in: all but the token went to the fallback file.
+        runWithoutKeychain("sign-in", service);
+        QCOMPARE(readJson(fallbackFile()).value("user_sub").toString(),
+                 QStringLiteral("auth0|ada"));
+        QVERIFY(!readJson(fallbackFile()).contains("access_token"));
+
+        KeychainSettingsStore store(service, fallbackFile());
+        Preferences preferences(store);
+        await(preferences.writeSignIn(adaSignIn()));
+        await(preferences.clearSignIn());
+        QCOMPARE(store.usesFallback(), !expectKeychain());
+        for (const QString &key : kSignInKeys)
+            QVERIFY2(!readJson(fallbackFile()).contains(key), qPrintable(key));
+        QVERIFY(!await(KeychainSettingsStore(service, fallbackFile()).read("user_sub")));
+        if (store.usesFallback()) {
+            // Noted for a keychain that may hold an earlier sign-in.
+            const QJsonObject noted =
+                readJson(KeychainSettingsStore::pendingRemovalsFile(fallbackFile()));
+            for (const QString &key : kSignInKeys)
+                QVERIFY2(noted.value("keys").toArray().contains(key), qPrintable(key));
+            QVERIFY(!noted.value("all").toBool());
+        }
+        await(store.removeAll());
+    }
+
     void operationsStartedTogetherAllLand()
     {
         KeychainSettingsStore store(
@@ -83,5 +194,13 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSettingsStore)
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 5 && QByteArray(argv[1]) == "--without-keychain")
+        return actWithoutKeychain(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                                  QString::fromLocal8Bit(argv[4]));
+    TestSettingsStore test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_settings_store.moc"

@@ -1,4 +1,6 @@
-// Start-up pieces of the shell: the configuration file, the saved theme, toasts and snack-bars.
+// Start-up pieces of the shell: the configuration file and the service addresses, the saved
+// theme, toasts and snack-bars.
+#include "app_config.h"
 #include "app_context.h"
 #include "await.h"
 #include "dot_env.h"
@@ -47,6 +49,98 @@ private slots:
         QVERIFY(!DotEnv::load(&error));
         QVERIFY2(error.contains("/nonexistent/vellora/.env"), qPrintable(error));
         qunsetenv("VELLORA_ENV_FILE");
+    }
+
+    void dotEnvNeedsTheSignInSettings_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<QString>("missing"); // "": it loads
+        QTest::newRow("both") << QByteArray("AUTH0_DOMAIN=a.example.com\nAUTH0_CLIENT_ID=abc\n")
+                              << "";
+        QTest::newRow("no domain") << QByteArray("AUTH0_CLIENT_ID=abc\n") << "AUTH0_DOMAIN";
+        QTest::newRow("empty domain")
+            << QByteArray("AUTH0_DOMAIN=\nAUTH0_CLIENT_ID=abc\n") << "AUTH0_DOMAIN";
+        QTest::newRow("domain commented out")
+            << QByteArray("# AUTH0_DOMAIN=a.example.com\nAUTH0_CLIENT_ID=abc\n") << "AUTH0_DOMAIN";
+        QTest::newRow("no client id")
+            << QByteArray("AUTH0_DOMAIN=a.example.com\n") << "AUTH0_CLIENT_ID";
+        QTest::newRow("quoted empty client id")
+            << QByteArray("AUTH0_DOMAIN=a.example.com\nAUTH0_CLIENT_ID=\"\"\n")
+            << "AUTH0_CLIENT_ID";
+        QTest::newRow("blank client id")
+            << QByteArray("AUTH0_DOMAIN=a.example.com\nAUTH0_CLIENT_ID='  '\n")
+            << "AUTH0_CLIENT_ID";
+        QTest::newRow("empty file") << QByteArray() << "AUTH0_DOMAIN";
+    }
+    void dotEnvNeedsTheSignInSettings()
+    {
+        QFETCH(QByteArray, contents);
+        QFETCH(QString, missing);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(".env");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+        file.close();
+        qputenv("VELLORA_ENV_FILE", path.toUtf8());
+        QString error;
+        const auto env = DotEnv::load(&error);
+        qunsetenv("VELLORA_ENV_FILE");
+        QCOMPARE(env.has_value(), missing.isEmpty());
+        if (!env)
+            QVERIFY2(error.contains(missing) && error.contains(path), qPrintable(error));
+    }
+
+    void addressesThatCarrySecrets_data()
+    {
+        QTest::addColumn<QByteArray>("variable");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("error"); // a part of the start-up error; "": it starts
+        const QByteArray backend = "VELLORA_BACKEND_URL";
+        const QByteArray speech = "VELLORA_SPEECH_URL";
+        const QString clear = "the access token would travel in the clear";
+        QTest::newRow("https") << backend << "https://api.example.com"
+                               << "";
+        QTest::newRow("http to 127.0.0.1") << backend << "http://127.0.0.1:8470"
+                                           << "";
+        QTest::newRow("http to 127.45.6.7") << backend << "http://127.45.6.7/api"
+                                            << "";
+        QTest::newRow("http to ::1") << backend << "http://[::1]:8470"
+                                     << "";
+        QTest::newRow("http to localhost") << backend << "http://LocalHost:8470"
+                                           << "";
+        QTest::newRow("http elsewhere") << backend << "http://api.example.com" << clear;
+        QTest::newRow("http to the network") << backend << "http://10.0.0.5:8470" << clear;
+        QTest::newRow("http to a localhost lookalike")
+            << backend << "http://localhost.example.com" << clear;
+        QTest::newRow("http to a 127 lookalike")
+            << backend << "http://127.0.0.1.example.com" << clear;
+        QTest::newRow("http with a password elsewhere")
+            << backend << "http://me:hunter2@api.example.com" << clear;
+        QTest::newRow("another scheme") << backend << "ftp://127.0.0.1"
+                                        << "is not a https:// or http:// address";
+        QTest::newRow("no scheme") << backend << "api.example.com"
+                                   << "is not a https:// or http:// address";
+        QTest::newRow("wss") << speech << "wss://speech.example.com/ws"
+                             << "";
+        QTest::newRow("ws to 127.0.0.1") << speech << "ws://127.0.0.1:8471/transcribe-websocket"
+                                         << "";
+        QTest::newRow("ws elsewhere") << speech << "ws://speech.example.com/ws"
+                                      << "the speech key would travel in the clear";
+        QTest::newRow("https for speech") << speech << "https://speech.example.com"
+                                          << "is not a wss:// or ws:// address";
+    }
+    void addressesThatCarrySecrets()
+    {
+        QFETCH(QByteArray, variable);
+        QFETCH(QString, url);
+        QFETCH(QString, error);
+        qputenv(variable.constData(), url.toUtf8());
+        const QString found = AppConfig::load().startUpError();
+        qunsetenv(variable.constData());
+        QCOMPARE(found.isEmpty(), error.isEmpty());
+        QVERIFY2(found.contains(error), qPrintable(found));
+        QVERIFY2(!found.contains("hunter2"), qPrintable(found));
     }
 
     void bundledDotEnvIsTheLastResort()

@@ -24,6 +24,8 @@ Item {
         anchors.fill: parent
     }
 
+    InterruptedRecordingDialog {}
+
     SnackArea {
         anchors.fill: parent
     }

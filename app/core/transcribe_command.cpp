@@ -65,10 +65,9 @@ private:
     QString m_printedText;
 };
 
-QCoro::Task<int> transcribe(embedding::Engine *engine, QString file, bool speakers, bool languages,
-                            QStringList hints)
+QCoro::Task<int> transcribe(embedding::Engine *engine, AppConfig config, QString file,
+                            bool speakers, bool languages, QStringList hints)
 {
-    const AppConfig config = AppConfig::load();
     auto settings = engine->platformServices().get<SettingsStore>();
     Preferences preferences(*settings);
     const std::optional<StoredSignIn> signIn = co_await preferences.readSignIn();
@@ -169,16 +168,17 @@ int runTranscribeCommand(embedding::Engine &engine, const QStringList &arguments
         std::fprintf(stderr, "vellora: %s\n", qPrintable(e.message()));
         return 2;
     }
-    if (const QString error = AppConfig::load().startUpError(); !error.isEmpty()) {
+    const AppConfig config = AppConfig::load();
+    if (const QString error = config.startUpError(); !error.isEmpty()) {
         std::fprintf(stderr, "vellora: %s\n", qPrintable(error));
         return 2;
     }
 
     int exitCode = 1;
     auto run = [&]() -> QCoro::Task<> {
-        exitCode = co_await transcribe(&engine, file, parser.isSet(QStringLiteral("speakers")),
-                                       parser.isSet(QStringLiteral("languages")),
-                                       parser.values(QStringLiteral("hint")));
+        exitCode = co_await transcribe(
+            &engine, config, file, parser.isSet(QStringLiteral("speakers")),
+            parser.isSet(QStringLiteral("languages")), parser.values(QStringLiteral("hint")));
         QCoreApplication::exit(exitCode);
     };
     auto task = run();

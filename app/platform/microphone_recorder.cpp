@@ -14,7 +14,6 @@ MicrophoneRecorder::MicrophoneRecorder(QObject *parent) : AudioRecorder(parent)
         emit amplitude(levelDbfs(m_levelWindow));
         m_levelWindow.clear();
     });
-    m_silenceTimer.setInterval(kSilentInputMs);
     m_silenceTimer.setSingleShot(true);
     connect(&m_silenceTimer, &QTimer::timeout, this,
             [this] { reportLoss(QStringLiteral("no sound has come from it for a while")); });
@@ -60,7 +59,7 @@ QCoro::Task<> MicrophoneRecorder::start(RecordConfig config)
     });
     m_levelWindow.clear();
     m_levelTimer.start();
-    m_silenceTimer.start();
+    m_silenceTimer.start(kFirstSoundMs);
     qCInfo(lcAudio).noquote() << "🎤 Recording from" << device.description();
     co_return;
 }
@@ -73,7 +72,7 @@ void MicrophoneRecorder::readAvailable()
     if (chunk.isEmpty())
         return;
     m_levelWindow.append(chunk);
-    m_silenceTimer.start();
+    m_silenceTimer.start(kSilentInputMs);
     emit audioChunk(chunk);
 }
 

@@ -13,12 +13,14 @@ class QIODevice;
 //
 // A microphone that goes away while recording (unplugged, its sound server gone) is reported as a
 // stream error: when the audio source stops with an error, or when no audio has come for
-// kSilentInputMs (some sound servers just stop sending).
+// kSilentInputMs (kFirstSoundMs at the start; some sound servers just stop sending).
 class VELLORA_APP_EXPORT MicrophoneRecorder : public AudioRecorder
 {
     Q_OBJECT
 public:
     static constexpr int kSilentInputMs = 3000;
+    // A device may take a while to deliver its first sound (a headset switching profile).
+    static constexpr int kFirstSoundMs = 10000;
 
     explicit MicrophoneRecorder(QObject *parent = nullptr);
     ~MicrophoneRecorder() override;

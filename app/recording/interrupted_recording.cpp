@@ -11,7 +11,8 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QUuid>
+
+#include <algorithm>
 
 #include <sys/file.h>
 
@@ -69,16 +70,15 @@ QList<InterruptedRecording> InterruptedRecording::find(const QString &recoveryDi
     if (recoveryDir.isEmpty())
         return found;
     const QDir dir(recoveryDir);
-    for (const QString &name :
-         dir.entryList({QStringLiteral("recording-*")}, QDir::Dirs, QDir::Name)) {
+    const QString prefix = QLatin1String(RecordingJournal::kFolderPrefix);
+    for (const QString &name : dir.entryList({prefix + QLatin1Char('*')}, QDir::Dirs, QDir::Name)) {
         InterruptedRecording recording;
         recording.folder = dir.filePath(name);
         if (isHeld(recording.folder))
             continue;
-        const QJsonObject state = readState(recording.folder);
-        recording.started = QDateTime::fromMSecsSinceEpoch(
-            qint64(state.value(QStringLiteral("started")).toDouble()));
-        recording.transcript = state.value(QStringLiteral("transcript")).toString();
+        recording.started = QDateTime::fromMSecsSinceEpoch(name.mid(prefix.size()).toLongLong());
+        recording.transcript =
+            readState(recording.folder).value(QStringLiteral("transcript")).toString();
         const qint64 audioBytes =
             QFileInfo(pathIn(recording.folder, RecordingJournal::kAudioFile)).size();
         recording.durationSeconds = audioBytes / kPcmBytesPerSecond;
@@ -95,17 +95,24 @@ QList<InterruptedRecording> InterruptedRecording::find(const QString &recoveryDi
 
 QCoro::Task<> recoverRecording(InterruptedRecording recording, LocalTranscriptionStore &store)
 {
-    const QString audioPath = pathIn(recording.folder, RecordingJournal::kAudioFile);
-    const QString documentsDir = store.documentsDir();
-    const std::optional<QString> wavPath =
-        co_await wav::saveRecordingWavFromPcmFile(audioPath, documentsDir);
-    const QString wavName = wavPath ? QFileInfo(*wavPath).fileName() : QString();
-    // The speech key of the interrupted session is never written to disk, so the entry gets an
-    // identifier of its own.
-    const QString id =
-        QStringLiteral("recovered-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    const QList<TokenItem> tokens = readTokens(recording.folder);
-    co_await store.append(recording.durationSeconds, id, tokens, recording.transcript, wavName);
+    // Named after its start, so that a recovery cut short and run again replaces its own file and
+    // finds its own entry rather than making twins. The speech key of the interrupted session
+    // never reaches the disk, so the entry has an identifier of its own.
+    const QString stamp = QString::number(recording.started.toMSecsSinceEpoch());
+    const QString id = QStringLiteral("recovered-") + stamp;
+    const QList<LocalTranscription> stored = co_await store.loadAll();
+    const bool alreadyStored = std::any_of(stored.begin(), stored.end(),
+                                           [&](const auto &entry) { return entry.token == id; });
+    if (!alreadyStored) {
+        const QString audioPath = pathIn(recording.folder, RecordingJournal::kAudioFile);
+        const QString wavPath =
+            store.documentsDir() + QStringLiteral("/live_") + stamp + QStringLiteral(".wav");
+        const std::optional<QString> written = co_await wav::saveWavFromPcmFile(audioPath, wavPath);
+        const QString wavName = written ? QFileInfo(*written).fileName() : QString();
+        const QList<TokenItem> tokens = readTokens(recording.folder);
+        co_await store.append(recording.durationSeconds, id, tokens, recording.transcript, wavName,
+                              recording.started);
+    }
     qCInfo(lcStore).noquote() << "♻️ Recovered an interrupted recording of"
                               << recording.durationSeconds << "s";
     recording.discard();

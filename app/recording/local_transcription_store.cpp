@@ -169,7 +169,8 @@ QString LocalTranscriptionStore::wavFilePath(const LocalTranscription &entry) co
 
 QCoro::Task<> LocalTranscriptionStore::exclusively(std::function<void()> work) const
 {
-    const auto guard = co_await mutexFor(filePath()).lock();
+    AsyncMutex &mutex = mutexFor(filePath());
+    const auto guard = co_await mutex.lock();
     QFuture<std::exception_ptr> done =
         QtConcurrent::run([dir = storeDir(), lockPath = lockFilePath(),
                            work = std::move(work)]() -> std::exception_ptr {
@@ -190,14 +191,14 @@ QCoro::Task<> LocalTranscriptionStore::exclusively(std::function<void()> work) c
 
 QCoro::Task<> LocalTranscriptionStore::append(qint64 durationSeconds, QString token,
                                               QList<TokenItem> tokens, QString transcript,
-                                              QString wavPath)
+                                              QString wavPath, QDateTime created)
 {
     LocalTranscription entry;
     entry.token = token;
     entry.wavPath = wavPath;
     entry.transcript = transcript;
     entry.durationSeconds = durationSeconds;
-    entry.created = QDateTime::currentDateTime();
+    entry.created = created.isValid() ? created : QDateTime::currentDateTime();
     entry.tokens = tokens;
     const std::function<void()> work = [path = filePath(), entry] { appendEntry(path, entry); };
     co_await exclusively(work);

@@ -3,6 +3,7 @@
 #include "transcripts.h"
 #include "vellora_app_export.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <functional>
@@ -29,8 +30,9 @@ public:
     QString filePath() const { return storeDir() + QStringLiteral("/transcripts.json"); }
     QString lockFilePath() const { return filePath() + QStringLiteral(".lock"); }
 
+    // `created` is now unless given.
     QCoro::Task<> append(qint64 durationSeconds, QString token, QList<TokenItem> tokens,
-                         QString transcript, QString wavPath);
+                         QString transcript, QString wavPath, QDateTime created = {});
     QCoro::Task<QList<LocalTranscription>> loadAll();
     // Removes every entry with the entry's token and its WAV file; never fails.
     QCoro::Task<> remove(LocalTranscription entry);

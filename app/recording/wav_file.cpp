@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QtConcurrent>
 #include <qcorofuture.h>
@@ -109,6 +110,8 @@ std::optional<QString> copyPcmFileAsWav(const QString &pcmPath, const QString &w
     const qint64 length = std::min<qint64>(pcm.size() & ~qint64(1), 0xFFFFFFFF - 36);
     if (length < kMinimumPcmBytes)
         return std::nullopt;
+    if (!QDir().mkpath(QFileInfo(wavPath).absolutePath()))
+        throw AppError(QStringLiteral("Cannot create the folder of %1").arg(wavPath));
     QSaveFile wav(wavPath);
     auto fail = [&](const QString &reason) {
         wav.cancelWriting();
@@ -145,10 +148,8 @@ QCoro::Task<std::optional<QString>> saveRecordingWav(QByteArray pcm, QString doc
     co_return co_await written;
 }
 
-QCoro::Task<std::optional<QString>> saveRecordingWavFromPcmFile(QString pcmPath,
-                                                                QString documentsDir)
+QCoro::Task<std::optional<QString>> saveWavFromPcmFile(QString pcmPath, QString wavPath)
 {
-    const QString wavPath = newLivePath(documentsDir);
     QCoro::Task<std::optional<QString>> written =
         writeOnWorker([pcmPath, wavPath] { return copyPcmFileAsWav(pcmPath, wavPath); });
     co_return co_await written;

@@ -41,9 +41,10 @@ VELLORA_APP_EXPORT std::optional<QString> _savePcmAsWavFileIsolate(const WavSave
 VELLORA_APP_EXPORT QCoro::Task<std::optional<QString>> saveRecordingWav(QByteArray pcm,
                                                                         QString documentsDir);
 
-// The same from a file of raw 16 kHz mono samples, copied piece by piece so that memory stays flat
-// however long the recording is.
-VELLORA_APP_EXPORT QCoro::Task<std::optional<QString>>
-saveRecordingWavFromPcmFile(QString pcmPath, QString documentsDir);
+// Writes `wavPath` (replacing any file there) from a file of raw 16 kHz mono samples, copied piece
+// by piece so that memory stays flat however long the recording is. nullopt when the audio is too
+// short; throws AppError when a file cannot be read or written.
+VELLORA_APP_EXPORT QCoro::Task<std::optional<QString>> saveWavFromPcmFile(QString pcmPath,
+                                                                          QString wavPath);
 
 } // namespace wav

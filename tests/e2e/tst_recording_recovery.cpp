@@ -43,20 +43,23 @@ private:
     SpeechFixture m_fixture;
     QTemporaryDir m_home;
 
-    // The transcript the running recording has kept on disk so far.
-    QString journaledTranscript() const
+    // The file the running recording keeps on disk: "" until it has one.
+    QString journalFile(const char *name) const
     {
         const QDir recovery(m_home.filePath("state/recovery"));
-        for (const QString &folder : recovery.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            QFile state(recovery.filePath(folder + "/recording.json"));
-            if (state.open(QIODevice::ReadOnly))
-                return QJsonDocument::fromJson(state.readAll())
-                    .object()
-                    .value("transcript")
-                    .toString();
-        }
-        return {};
+        const QStringList folders = recovery.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        return folders.isEmpty() ? QString() : recovery.filePath(folders.first() + "/" + name);
     }
+    QString journaledTranscript() const
+    {
+        QFile state(journalFile("recording.json"));
+        return state.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(state.readAll())
+                                                     .object()
+                                                     .value("transcript")
+                                                     .toString()
+                                               : QString();
+    }
+    qint64 journaledAudioBytes() const { return QFileInfo(journalFile("recording.pcm")).size(); }
 
 private slots:
     void killedMidRecordingThenRecovered()
@@ -79,6 +82,7 @@ private slots:
         QVERIFY2(waitUntil([&] { return journaledTranscript().contains("meeting"); }, 30000),
                  qPrintable(journaledTranscript()));
         const QString spokenBeforeKill = journaledTranscript();
+        const qint64 audioBeforeKill = journaledAudioBytes();
         ::kill(pid_t(recorder.processId()), SIGKILL);
         QVERIFY(recorder.waitForFinished(5000));
         QCOMPARE(recorder.exitStatus(), QProcess::CrashExit);
@@ -109,10 +113,10 @@ private slots:
         const QJsonObject entry = entries.first().toObject();
         QVERIFY(entry.value("transcript").toString().startsWith(spokenBeforeKill));
         QVERIFY(!entry.value("tokens").toArray().isEmpty());
-        QVERIFY(entry.value("durationSeconds").toInteger() >= 3);
         QFileInfo wav(m_home.filePath("Documents/") + entry.value("wavPath").toString());
         QVERIFY(wav.isFile());
-        QVERIFY(wav.size() >= 44 + 3 * 32000);
+        QVERIFY(wav.size() >= 44 + audioBeforeKill);
+        QCOMPARE(entry.value("durationSeconds").toInteger(), (wav.size() - 44) / 32000);
         QVERIFY(QDir(m_home.filePath("state/recovery")).isEmpty());
     }
 };

@@ -590,16 +590,21 @@ private slots:
             QTRY_COMPARE(recordings().transcript(), QStringLiteral("Journaled words"));
             m_recorder->speak(QByteArray(16000, '\3'));
             await(recordings().stop());
-            QCOMPARE(QFileInfo(journal.filePath("recording.pcm")).size(), 16000);
-            QFile state(journal.filePath("recording.json"));
-            QVERIFY(state.open(QIODevice::ReadOnly));
-            QCOMPARE(QJsonDocument::fromJson(state.readAll()).object().value("transcript").toString(),
-                     QStringLiteral("Journaled words"));
+            QTRY_COMPARE(QFileInfo(journal.filePath("recording.pcm")).size(), 16000);
+            const auto journaledTranscript = [&] {
+                QFile state(journal.filePath("recording.json"));
+                return state.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(state.readAll())
+                                                             .object()
+                                                             .value("transcript")
+                                                             .toString()
+                                                       : QString();
+            };
+            QTRY_COMPARE(journaledTranscript(), QStringLiteral("Journaled words"));
             if (save)
                 await(recordings().save());
             else
                 recordings().discard();
-            QVERIFY2(recovery.isEmpty(), save ? "saved" : "discarded");
+            QTRY_VERIFY2(recovery.isEmpty(), save ? "saved" : "discarded");
         }
     }
 

@@ -112,7 +112,7 @@ private slots:
             journal.begin();
             journal.sync(QByteArray(64000, '\1'), {token("Saved", 0)}, "Saved");
             journal.remove();
-            QVERIFY(QDir(recoveryDir()).isEmpty());
+            QTRY_VERIFY(QDir(recoveryDir()).isEmpty());
 
             journal.begin(); // a start with nothing said before the crash
             journal.sync(QByteArray(100, '\0'), {}, "");
@@ -127,9 +127,11 @@ private slots:
 
     void journalIsPrivate()
     {
-        RecordingJournal journal(recoveryDir());
-        journal.begin();
-        journal.sync(QByteArray(64000, '\1'), {token("Private", 0)}, "Private");
+        {
+            RecordingJournal journal(recoveryDir());
+            journal.begin();
+            journal.sync(QByteArray(64000, '\1'), {token("Private", 0)}, "Private");
+        }
         const auto mode = [](const QString &path) {
             struct stat status;
             return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 0777

@@ -135,6 +135,7 @@ private slots:
         QFETCH(QByteArray, variable);
         QFETCH(QString, url);
         QFETCH(QString, error);
+        qputenv("XDG_CONFIG_HOME", "/nonexistent"); // no configuration file of the user's
         qputenv(variable.constData(), url.toUtf8());
         const QString found = AppConfig::load().startUpError();
         qunsetenv(variable.constData());

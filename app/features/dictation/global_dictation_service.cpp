@@ -45,6 +45,8 @@ QCoro::Task<> GlobalDictationService::initialize(QString authId)
     QPointer<GlobalDictationService> self(this);
     m_authId = authId;
     m_session = m_deps.newSession();
+    // A microphone lost mid-dictation ends it as the hot key would.
+    connect(m_session.get(), &SonioxRealtimeService::inputLost, this, [this] { stopDictation(); });
     if (!m_deps.hotKeys) { // expected outside X11: said in Settings, not a fault
         const QString problem =
             QStringLiteral("Dictation into other applications needs an X11 session for now");

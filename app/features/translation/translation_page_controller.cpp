@@ -75,6 +75,13 @@ void TranslationPageController::attach()
         sharing->setContext(m_context);
     m_service = std::make_unique<SonioxTwoWayService>(m_context->config().speechUrl);
     m_recorder = m_context->createRecorder();
+    // A microphone lost mid-session ends it as a lost connection does, with its own message.
+    connect(m_recorder.get(), &AudioRecorder::streamError, this, [this](const QString &error) {
+        if (!m_isRecording || m_isStopping)
+            return;
+        _showError(error);
+        _stopRecording();
+    });
     _loadPrefs();
     _attachServiceListeners();
 }

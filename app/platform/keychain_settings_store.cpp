@@ -26,17 +26,6 @@ bool isSecretSettingKey(const QString &key)
     return key == QLatin1String("access_token");
 }
 
-struct KeychainSettingsStore::State
-{
-    QString service;
-    QString fallbackFile;
-    QString pendingRemovalsFile;
-    Mode mode = Mode::Unknown;
-    QJsonObject values; // every key, secrets included
-    AsyncMutex mutex;
-    QObject jobParent; // keychain jobs die with the store
-};
-
 namespace {
 
 struct KeychainResult
@@ -98,6 +87,8 @@ struct KeychainSettingsStore::Removal
             values.remove(key);
     }
 
+    bool isEmpty() const { return !all && keys.isEmpty(); }
+
     void add(const Removal &other)
     {
         all = all || other.all;
@@ -127,8 +118,13 @@ struct KeychainSettingsStore::Removal
         Removal noted = *this;
         if (const auto earlier = readJsonFile(pendingFile))
             noted.add(fromJson(*earlier));
+        noted.writeTo(pendingFile);
+    }
+
+    void writeTo(const QString &pendingFile) const
+    {
         QString error;
-        if (!writePrivateJsonFile(pendingFile, noted.toJson(), &error))
+        if (!writePrivateJsonFile(pendingFile, toJson(), &error))
             qCWarning(lcSettings).noquote()
                 << "⚠️ Could not note a removal for the keychain: " + error;
     }
@@ -146,6 +142,20 @@ struct KeychainSettingsStore::Removal
             qCWarning(lcSettings).noquote()
                 << "⚠️ Could not update " + fallbackFile + ": " + error;
     }
+};
+
+struct KeychainSettingsStore::State
+{
+    QString service;
+    QString fallbackFile;
+    QString pendingRemovalsFile;
+    Mode mode = Mode::Unknown;
+    QJsonObject values; // every key, secrets included
+    // With the keychain: what the note asks of the item and the item does not show yet. It goes
+    // with the next change the item takes, so the note never outlives that change.
+    std::optional<Removal> owedRemovals;
+    AsyncMutex mutex;
+    QObject jobParent; // keychain jobs die with the store
 };
 
 KeychainSettingsStore::KeychainSettingsStore(QString service, QString fallbackFile)
@@ -199,29 +209,27 @@ QCoro::Task<> KeychainSettingsStore::applyPendingRemovals(std::shared_ptr<State>
     const std::optional<QJsonObject> noted = readJsonFile(state->pendingRemovalsFile);
     if (!noted)
         co_return;
+    state->owedRemovals = Removal::fromJson(*noted);
     // What was removed stays removed in this session even if the keychain refuses it again; the
-    // note then waits for the next one.
-    Removal::fromJson(*noted).applyTo(state->values);
-    bool applied = true;
+    // note then waits for the next change the keychain takes.
+    state->owedRemovals->applyTo(state->values);
     try {
         co_await persist(state);
     } catch (const AppError &e) {
-        applied = false;
         qCWarning(lcSettings).noquote() << "⚠️ " + e.message();
     }
-    if (applied)
-        QFile::remove(state->pendingRemovalsFile);
 }
 
 QCoro::Task<> KeychainSettingsStore::persist(std::shared_ptr<State> state)
 {
-    const QJsonObject snapshot = state->values;
     if (state->mode == Mode::Fallback) {
         QString error;
-        if (!writePrivateJsonFile(state->fallbackFile, preferencesOnly(snapshot), &error))
+        if (!writePrivateJsonFile(state->fallbackFile, preferencesOnly(state->values), &error))
             throw AppError(QStringLiteral("Could not save settings: ") + error);
         co_return;
     }
+
+    const QJsonObject snapshot = state->values;
 
     KeychainResult result;
     if (snapshot.isEmpty()) {
@@ -238,6 +246,14 @@ QCoro::Task<> KeychainSettingsStore::persist(std::shared_ptr<State> state)
     }
     if (result.error != QKeychain::NoError)
         throw AppError(QStringLiteral("Could not save settings: ") + result.errorString);
+    // The item now has what was owed (every caller applies it first): the note has done its work.
+    if (state->owedRemovals) {
+        state->owedRemovals.reset();
+        if (!QFile::remove(state->pendingRemovalsFile) && QFile::exists(state->pendingRemovalsFile))
+            qCWarning(lcSettings).noquote() << "⚠️ Could not delete " +
+                                                   state->pendingRemovalsFile +
+                                                   "; the next start may remove keys written since";
+    }
 }
 
 QCoro::Task<std::optional<QString>> KeychainSettingsStore::read(QString key)
@@ -251,39 +267,35 @@ QCoro::Task<std::optional<QString>> KeychainSettingsStore::read(QString key)
     co_return value.toString();
 }
 
-QCoro::Task<> KeychainSettingsStore::mutate(std::function<void(QJsonObject &)> change)
+QCoro::Task<> KeychainSettingsStore::mutate(Removal removal,
+                                            std::function<void(QJsonObject &)> change)
 {
     auto state = m_state;
     const auto guard = co_await state->mutex.lock();
     co_await ensureLoaded(state);
     const QJsonObject before = state->values;
-    change(state->values);
+    // Owed removals come before this change, in whatever the item is given next: the note can
+    // only go once they are in, and left behind it would undo what is written now.
+    if (state->owedRemovals)
+        state->owedRemovals->applyTo(state->values);
+    removal.applyTo(state->values);
+    if (change)
+        change(state->values);
     try {
         co_await persist(state);
     } catch (const AppError &) {
         state->values = before; // what is cached never runs ahead of what is stored
+        if (state->mode == Mode::Keychain && !removal.isEmpty()) {
+            // Owed from now on, and noted for a later run in case this one never gets it in.
+            Removal owed = state->owedRemovals.value_or(Removal());
+            owed.add(removal);
+            owed.writeTo(state->pendingRemovalsFile);
+            state->owedRemovals = std::move(owed);
+        }
         throw;
     }
-}
-
-QCoro::Task<> KeychainSettingsStore::write(QString key, QString value)
-{
-    return mutate([key, value](QJsonObject &values) { values.insert(key, value); });
-}
-
-QCoro::Task<> KeychainSettingsStore::removeKeys(Removal removal)
-{
-    const auto state = m_state;
-    const std::function<void(QJsonObject &)> change = [removal](QJsonObject &values) {
-        removal.applyTo(values);
-    };
-    try {
-        co_await mutate(change);
-    } catch (const AppError &) {
-        if (state->mode == Mode::Keychain)
-            removal.noteIn(state->pendingRemovalsFile); // for when it takes changes again
-        throw;
-    }
+    if (removal.isEmpty())
+        co_return;
     // The place not in use may hold the keys from an earlier run.
     if (state->mode == Mode::Fallback)
         removal.noteIn(state->pendingRemovalsFile);
@@ -291,12 +303,17 @@ QCoro::Task<> KeychainSettingsStore::removeKeys(Removal removal)
         removal.applyToFile(state->fallbackFile);
 }
 
+QCoro::Task<> KeychainSettingsStore::write(QString key, QString value)
+{
+    return mutate(Removal(), [key, value](QJsonObject &values) { values.insert(key, value); });
+}
+
 QCoro::Task<> KeychainSettingsStore::remove(QString key)
 {
-    return removeKeys(Removal{false, {key}});
+    return mutate(Removal{false, {key}}, {});
 }
 
 QCoro::Task<> KeychainSettingsStore::removeAll()
 {
-    return removeKeys(Removal{true, {}});
+    return mutate(Removal{true, {}}, {});
 }

@@ -14,7 +14,8 @@
 // A removal reaches both places, so a sign-out never comes back: with the keychain it also
 // clears the keys from the fallback file (left there by a run without one); without it (or when
 // the keychain refuses the change) it is noted in a 0600 file beside the fallback file and
-// applied to the keychain item the next time one is reached.
+// applied to the keychain item the next time one is reached. The item takes it with the next
+// change it accepts, and the note goes then: a key written since is never removed by it.
 //
 // All keys are cached after the first load. Operations run one at a time; a write or delete
 // completes once the whole new state is stored.
@@ -42,8 +43,7 @@ private:
     static QCoro::Task<> ensureLoaded(std::shared_ptr<State> state);
     static QCoro::Task<> applyPendingRemovals(std::shared_ptr<State> state);
     static QCoro::Task<> persist(std::shared_ptr<State> state);
-    QCoro::Task<> mutate(std::function<void(QJsonObject &)> change);
-    QCoro::Task<> removeKeys(Removal removal);
+    QCoro::Task<> mutate(Removal removal, std::function<void(QJsonObject &)> change);
 
     std::shared_ptr<State> m_state;
 };

@@ -6,6 +6,7 @@
 #include "preferences.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QtTest>
 
 namespace {
@@ -28,6 +29,43 @@ int actWithoutKeychain(const QString &action, const QString &service, const QStr
         await(preferences.clearSignIn());
     return store.usesFallback() ? 0 : 2;
 }
+
+// Calls a method of the Secret Service in the test's D-Bus session; its reply, or a null string.
+QString callSecretService(const QString &method, const QStringList &args)
+{
+    QProcess gdbus;
+    gdbus.start("gdbus", QStringList{"call", "--session", "--dest", "org.freedesktop.secrets",
+                                     "--object-path", "/org/freedesktop/secrets", "--method",
+                                     "org.freedesktop.Secret.Service." + method} +
+                             args);
+    if (!gdbus.waitForFinished(30000) || gdbus.exitStatus() != QProcess::NormalExit ||
+        gdbus.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(gdbus.readAllStandardOutput()).trimmed();
+}
+
+// While it lives the keychain refuses every change, as a locked one does, yet still reads: its
+// default collection is unset, so no item can be written there.
+class RefusingKeychain
+{
+public:
+    RefusingKeychain()
+    {
+        const QString reply = callSecretService("ReadAlias", {"default"});
+        const auto match = QRegularExpression("'(/[^']+)'").match(reply);
+        if (match.hasMatch() && !callSecretService("SetAlias", {"default", "/"}).isNull())
+            m_collection = match.captured(1);
+    }
+    ~RefusingKeychain()
+    {
+        if (refusing())
+            callSecretService("SetAlias", {"default", m_collection});
+    }
+    bool refusing() const { return !m_collection.isEmpty(); }
+
+private:
+    QString m_collection;
+};
 
 QJsonObject readJson(const QString &path)
 {
@@ -142,6 +180,102 @@ private slots:
             QVERIFY(!QFile::exists(KeychainSettingsStore::pendingRemovalsFile(fallbackFile())));
         }
         await(KeychainSettingsStore(service, fallbackFile()).removeAll());
+    }
+
+    void keysWrittenAfterARefusedRemovalAreKept_data()
+    {
+        QTest::addColumn<bool>("signedOutWithoutKeychain");
+        QTest::addColumn<QVariantMap>("written");
+        const QVariantMap bob{{"access_token", "secret-token-bob"},
+                              {"user_sub", "auth0|bob"},
+                              {"user_name", "Bob"},
+                              {"user_email", "bob@example.com"}};
+        const QVariantMap theme{{"theme_mode", "light"}};
+        // Refused in this session: the sign-out waits in the note (and the cache keeps the keys).
+        QTest::newRow("refused-then-signed-in") << false << bob;
+        QTest::newRow("refused-then-one-key-again") << false << QVariantMap{{"user_name", "Bob"}};
+        QTest::newRow("refused-then-other-change") << false << theme;
+        // Noted by a run without a keychain; this run reads the item but cannot change it at first.
+        QTest::newRow("noted-then-signed-in") << true << bob;
+        QTest::newRow("noted-then-other-change") << true << theme;
+    }
+
+    void keysWrittenAfterARefusedRemovalAreKept()
+    {
+        if (!expectKeychain())
+            QSKIP("needs a keychain that can refuse a change");
+        QFETCH(bool, signedOutWithoutKeychain);
+        QFETCH(QVariantMap, written);
+        const QString service = uniqueService(QTest::currentDataTag());
+        const QString note = KeychainSettingsStore::pendingRemovalsFile(fallbackFile());
+        QFile::remove(note);
+        {
+            KeychainSettingsStore store(service, fallbackFile());
+            Preferences preferences(store);
+            await(preferences.writeSignIn(adaSignIn()));
+            await(store.write("theme_mode", "dark"));
+        }
+        if (signedOutWithoutKeychain)
+            runWithoutKeychain("sign-out", service);
+
+        KeychainSettingsStore store(service, fallbackFile());
+        {
+            RefusingKeychain refusing;
+            QVERIFY(refusing.refusing());
+            if (signedOutWithoutKeychain) {
+                QVERIFY(!await(store.read("user_sub")));
+            } else {
+                QVERIFY(await(store.read("user_sub")));
+                Preferences preferences(store);
+                await(preferences.clearSignIn()); // logs each refusal and goes on
+            }
+            QVERIFY(!store.usesFallback());
+            QVERIFY(QFile::exists(note));
+        }
+        for (auto it = written.begin(); it != written.end(); ++it)
+            await(store.write(it.key(), it.value().toString()));
+        // The keychain took these with the removals it owed: nothing is left for the next start.
+        QVERIFY(!QFile::exists(note));
+
+        KeychainSettingsStore restarted(service, fallbackFile());
+        for (const QString &key : kSignInKeys + QStringList{"theme_mode"}) {
+            const std::optional<QString> expected =
+                written.contains(key)                ? std::optional(written.value(key).toString())
+                : key == QLatin1String("theme_mode") ? std::optional<QString>("dark")
+                                                     : std::nullopt;
+            const std::optional<QString> found = await(restarted.read(key));
+            QVERIFY2(found == expected, qPrintable(QStringLiteral("%1: %2, expected %3")
+                                                       .arg(key, found.value_or("(none)"),
+                                                            expected.value_or("(none)"))));
+        }
+        QVERIFY(!QFile::exists(note));
+        await(restarted.removeAll());
+    }
+
+    void changesWithoutKeychainLeaveTheNoteForIt()
+    {
+        if (expectKeychain())
+            QSKIP("a keychain is reachable; nothing is noted for it");
+        const QString service = uniqueService("notekept");
+        const QString note = KeychainSettingsStore::pendingRemovalsFile(fallbackFile());
+        QFile::remove(note);
+        {
+            KeychainSettingsStore store(service, fallbackFile());
+            Preferences preferences(store);
+            await(preferences.writeSignIn(adaSignIn()));
+            await(preferences.clearSignIn());
+            // Signing in again here reaches only this run: a keychain item from an earlier run
+            // still holds the sign-in that was removed.
+            await(preferences.writeSignIn({"secret-token-bob", "auth0|bob", "Bob", {}}));
+            QVERIFY(store.usesFallback());
+        }
+        const QJsonArray noted = readJson(note).value("keys").toArray();
+        for (const QString &key : kSignInKeys)
+            QVERIFY2(noted.contains(key), qPrintable(key));
+        KeychainSettingsStore restarted(service, fallbackFile());
+        QCOMPARE(await(restarted.read("user_sub")), std::optional<QString>("auth0|bob"));
+        await(restarted.removeAll());
+        QFile::remove(note);
     }
 
     void signOutClearsTheFallbackFileToo()

@@ -14,7 +14,7 @@ struct SpeechKey
 {
     QString sub;
     QString kind;      // "desktop", "continue" or "translate"
-    QString recording; // the recording's first key ("" for translation keys)
+    QString recording; // the recording, as the hash of its first key ("" for translation keys)
 };
 bool lookupSpeechKey(LocalServer &server, const QString &key, SpeechKey *out);
 } // namespace localserver

@@ -1,5 +1,6 @@
 #include "api_tools.h"
 
+#include "input_limits.h"
 #include "local_server.h"
 #include "text_tools.h"
 
@@ -28,14 +29,18 @@ const DefaultTool kDefaultTools[] = {
 void ensureDefaultTools(LocalServer &server, const QString &sub)
 {
     server.db().transaction([&] {
-        if (!server.db().one("SELECT ai_tool_id FROM ai_tools WHERE user_id = ? LIMIT 1", {sub}).isEmpty())
+        if (!server.db()
+                 .one("SELECT ai_tool_id FROM ai_tools WHERE user_id = ? LIMIT 1", {sub})
+                 .isEmpty())
             return;
         int position = 0;
         for (const DefaultTool &tool : kDefaultTools)
-            server.db().exec("INSERT INTO ai_tools (ai_tool_id, user_id, label, type, icon, is_default, position, prompt, "
+            server.db().exec("INSERT INTO ai_tools (ai_tool_id, user_id, label, type, icon, "
+                             "is_default, position, prompt, "
                              "target_language) VALUES (?, ?, ?, ?, ?, 1, ?, NULL, ?)",
-                             {newId(), sub, QString::fromUtf8(tool.label), tool.type, QString::fromUtf8(tool.icon),
-                              position++, QString::fromUtf8(tool.targetLanguage)});
+                             {newId(), sub, QString::fromUtf8(tool.label), tool.type,
+                              QString::fromUtf8(tool.icon), position++,
+                              QString::fromUtf8(tool.targetLanguage)});
     });
 }
 
@@ -49,7 +54,8 @@ QJsonObject toolJson(const Row &row)
             {"icon", row.value("icon").toString()},
             {"isDefault", row.value("is_default").toInt() != 0},
             {"position", row.value("position").toInt()},
-            {"prompt", row.value("prompt").isNull() ? QJsonValue() : QJsonValue(row.value("prompt").toString())},
+            {"prompt", row.value("prompt").isNull() ? QJsonValue()
+                                                    : QJsonValue(row.value("prompt").toString())},
             {"enableTranslate", type == 0 || type == 4},
             {"enableGrammar", type == 1},
             {"enableFormat", type == 3},
@@ -64,19 +70,27 @@ QString runTool(const Row &tool, const QString &text)
     switch (tool.value("type").toInt()) {
     case 0:
     case 4: {
-        const QString to = tool.value("target_language").toString().isEmpty() ? QStringLiteral("es")
-                                                                               : tool.value("target_language").toString();
-        const QString from = to == QLatin1String("en") ? QStringLiteral("es") : QStringLiteral("en");
+        const QString to = tool.value("target_language").toString().isEmpty()
+                               ? QStringLiteral("es")
+                               : tool.value("target_language").toString();
+        const QString from =
+            to == QLatin1String("en") ? QStringLiteral("es") : QStringLiteral("en");
         const auto translated = text_tools::translate(text, from, to);
         if (!translated)
-            throw HttpError(422, QStringLiteral("Translation %1 to %2 is not available").arg(from, to));
+            throw HttpError(422,
+                            QStringLiteral("Translation %1 to %2 is not available").arg(from, to));
         return *translated;
     }
-    case 1: return text_tools::fixGrammar(text);
-    case 2: return text_tools::summarize(text);
-    case 3: return text_tools::bulletPoints(text);
-    case 5: return text_tools::todoList(text);
-    default: return text_tools::fixGrammar(text);
+    case 1:
+        return text_tools::fixGrammar(text);
+    case 2:
+        return text_tools::summarize(text);
+    case 3:
+        return text_tools::bulletPoints(text);
+    case 5:
+        return text_tools::todoList(text);
+    default:
+        return text_tools::fixGrammar(text);
     }
 }
 
@@ -87,7 +101,8 @@ void registerToolsApi(LocalServer &server)
     server.api("POST", "/api/aiTools/load", Body::Json, [&server](ApiCall &call) {
         ensureDefaultTools(server, call.sub);
         QJsonArray tools;
-        for (const Row &row : server.db().query("SELECT * FROM ai_tools WHERE user_id = ? ORDER BY position", {call.sub}))
+        for (const Row &row : server.db().query(
+                 "SELECT * FROM ai_tools WHERE user_id = ? ORDER BY position", {call.sub}))
             tools.append(toolJson(row));
         return Reply::json({{"aiTools", tools}});
     });
@@ -96,8 +111,9 @@ void registerToolsApi(LocalServer &server)
     server.api(
         "POST", "/api/gpt/v2/edit", Body::Json,
         [&server](ApiCall &call) {
-            const Row tool = server.db().one("SELECT * FROM ai_tools WHERE ai_tool_id = ? AND user_id = ?",
-                                             {call.require("promptID"), call.sub});
+            const Row tool =
+                server.db().one("SELECT * FROM ai_tools WHERE ai_tool_id = ? AND user_id = ?",
+                                {call.require("promptID"), call.sub});
             if (tool.isEmpty())
                 throw HttpError(404, QStringLiteral("no such tool"));
             if (!call.json.value("text").isString())
@@ -112,13 +128,19 @@ void registerToolsApi(LocalServer &server)
 
     server.api("POST", "/api/gpt/GetContext", Body::Json, [&server](ApiCall &call) {
         const Row row = server.db().one("SELECT context FROM contexts WHERE sub = ?", {call.sub});
-        return Reply::json({{"response", row.isEmpty() ? QJsonValue() : QJsonValue(row.value("context").toString())}});
+        return Reply::json(
+            {{"response",
+              row.isEmpty() ? QJsonValue() : QJsonValue(row.value("context").toString())}});
     });
 
     server.api("POST", "/api/gpt/SaveContext", Body::Json, [&server](ApiCall &call) {
+        const QString context = call.value("context");
+        if (context.toUtf8().size() > kMaxContextBytes)
+            throw HttpError(
+                400, QStringLiteral("context is longer than %1 bytes").arg(kMaxContextBytes));
         server.db().exec("INSERT INTO contexts (sub, context) VALUES (?, ?) "
                          "ON CONFLICT(sub) DO UPDATE SET context = excluded.context",
-                         {call.sub, call.value("context")});
+                         {call.sub, context});
         return Reply::ok();
     });
 }

@@ -9,14 +9,15 @@ namespace localserver {
 Database::Database(const QString &path)
 {
     if (sqlite3_open_v2(path.toUtf8().constData(), &m_db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr)
-        != SQLITE_OK) {
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK) {
         const std::string error = m_db ? sqlite3_errmsg(m_db) : "out of memory";
         sqlite3_close(m_db);
         throw std::runtime_error("cannot open database: " + error);
     }
     sqlite3_busy_timeout(m_db, 5000);
-    script("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON;");
+    // secure_delete: a deleted transcript or a replaced value is overwritten, not left in the file.
+    script("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA secure_delete=ON;");
 }
 
 Database::~Database()
@@ -78,7 +79,8 @@ std::vector<Row> Database::queryLocked(const char *sql, const QVariantList &valu
                 break;
             }
             const QByteArray text = v.toString().toUtf8();
-            rc = sqlite3_bind_text(statement, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            rc = sqlite3_bind_text(statement, i + 1, text.constData(), int(text.size()),
+                                   SQLITE_TRANSIENT);
         }
         }
         if (rc != SQLITE_OK)
@@ -107,7 +109,8 @@ std::vector<Row> Database::queryLocked(const char *sql, const QVariantList &valu
                 row.insert(name, QVariant());
                 break;
             default:
-                row.insert(name, QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, c)),
+                row.insert(name, QString::fromUtf8(reinterpret_cast<const char *>(
+                                                       sqlite3_column_text(statement, c)),
                                                    sqlite3_column_bytes(statement, c)));
             }
         }

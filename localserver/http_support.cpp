@@ -1,10 +1,15 @@
 #include "http_support.h"
 
+#include "input_limits.h"
+
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QUrl>
 #include <QUuid>
+
+#include <cmath>
 
 namespace localserver {
 
@@ -45,8 +50,14 @@ QString ApiCall::value(const QString &name) const
         const QJsonValue v = json.value(name);
         if (v.isString())
             return v.toString();
-        if (v.isDouble())
-            return QString::number(v.toInteger(qint64(v.toDouble())));
+        if (v.isDouble()) {
+            // Whole numbers within qint64 keep their digits; anything else reads as the double
+            // it is, which no integer field accepts.
+            const double d = v.toDouble();
+            if (std::trunc(d) == d && std::abs(d) < 9.0e18)
+                return QString::number(qint64(d));
+            return QString::number(d, 'g', 17);
+        }
         if (v.isBool())
             return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
         return {};
@@ -62,16 +73,35 @@ QString ApiCall::require(const QString &name) const
     return v;
 }
 
-qint64 ApiCall::integer(const QString &name, qint64 fallback) const
+bool ApiCall::has(const QString &name) const
 {
-    const QString v = value(name);
-    if (v.isNull())
-        return fallback;
+    if (json.contains(name))
+        return true;
+    for (const auto &[key, v] : fields)
+        if (key == name)
+            return true;
+    return false;
+}
+
+qint64 ApiCall::duration(const QString &name, std::optional<qint64> whenMissing) const
+{
+    if (!has(name) && whenMissing)
+        return *whenMissing;
     bool ok = false;
-    const qint64 n = v.toLongLong(&ok);
-    if (!ok)
-        throw HttpError(400, QStringLiteral("%1 is not a whole number").arg(name));
-    return n;
+    const qint64 seconds = value(name).toLongLong(&ok);
+    if (!ok || seconds < 0 || seconds > kMaxDurationSeconds)
+        throw HttpError(400, QStringLiteral("%1 must be a whole number of seconds from 0 to %2")
+                                 .arg(name)
+                                 .arg(kMaxDurationSeconds));
+    return seconds;
+}
+
+QString withinLength(const QString &what, const QString &value, qsizetype maxLength)
+{
+    if (value.size() > maxLength)
+        throw HttpError(400,
+                        QStringLiteral("%1 is longer than %2 characters").arg(what).arg(maxLength));
+    return value;
 }
 
 namespace {
@@ -84,8 +114,8 @@ QString decodeComponent(const std::string &raw)
         if (c == '+') {
             bytes.append(' ');
         } else if (c == '%') {
-            if (i + 2 >= raw.size() || !std::isxdigit(static_cast<unsigned char>(raw[i + 1]))
-                || !std::isxdigit(static_cast<unsigned char>(raw[i + 2])))
+            if (i + 2 >= raw.size() || !std::isxdigit(static_cast<unsigned char>(raw[i + 1])) ||
+                !std::isxdigit(static_cast<unsigned char>(raw[i + 2])))
                 throw HttpError(400, QStringLiteral("malformed form body"));
             bytes.append(char(std::stoi(raw.substr(i + 1, 2), nullptr, 16)));
             i += 2;
@@ -113,7 +143,8 @@ Fields parseForm(const std::string &body)
             const size_t eq = pair.find('=');
             if (eq == std::string::npos)
                 throw HttpError(400, QStringLiteral("malformed form body"));
-            fields.append({decodeComponent(pair.substr(0, eq)), decodeComponent(pair.substr(eq + 1))});
+            fields.append(
+                {decodeComponent(pair.substr(0, eq)), decodeComponent(pair.substr(eq + 1))});
         }
         start = end + 1;
     }
@@ -133,6 +164,31 @@ QString formEncode(const QString &value)
     return QString::fromLatin1(QUrl::toPercentEncoding(value));
 }
 
+QString htmlPage(const QString &title, const QString &bodyHtml)
+{
+    return QStringLiteral(
+               "<!doctype html><html><head><meta charset=\"utf-8\"><title>%1</title><style>"
+               "body{font-family:Inter,sans-serif;max-width:720px;margin:48px "
+               "auto;color:#1a1c1e;line-height:1.5}"
+               "</style></head><body><h1>%1</h1>%2</body></html>")
+        .arg(title.toHtmlEscaped(), bodyHtml);
+}
+
+QString bearerToken(const httplib::Request &request)
+{
+    const std::string header = request.get_header_value("Authorization");
+    const std::string prefix = "Bearer ";
+    if (header.rfind(prefix, 0) != 0)
+        return {};
+    return QString::fromStdString(header.substr(prefix.size())).trimmed();
+}
+
+QString sha256Hex(const QString &secret)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(secret.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
 QString newId()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -142,7 +198,8 @@ QString randomToken(int bytes)
 {
     QByteArray raw(bytes, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(raw.data()), bytes / 4);
-    return QString::fromLatin1(raw.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    return QString::fromLatin1(
+        raw.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
 qint64 nowSeconds()

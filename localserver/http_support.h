@@ -10,6 +10,7 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 
 namespace localserver {
 
@@ -56,8 +57,16 @@ struct ApiCall
     QString value(const QString &name) const;
     // The same, but a missing or empty value is a 400.
     QString require(const QString &name) const;
-    qint64 integer(const QString &name, qint64 fallback = 0) const;
+    // Whether the body or the fields carry `name` at all (a JSON null included).
+    bool has(const QString &name) const;
+    // A duration in whole seconds from 0 to kMaxDurationSeconds; anything else (null, an array,
+    // a fraction, a negative or larger number) is a 400. A missing one is `whenMissing`, or a
+    // 400 without it.
+    qint64 duration(const QString &name, std::optional<qint64> whenMissing = std::nullopt) const;
 };
+
+// `value` when it has at most `maxLength` characters; a 400 naming `what` otherwise.
+QString withinLength(const QString &what, const QString &value, qsizetype maxLength);
 
 // Parses an application/x-www-form-urlencoded body (UTF-8); throws HttpError(400) when malformed.
 Fields parseForm(const std::string &body);
@@ -65,9 +74,18 @@ QString fieldValue(const Fields &fields, const QString &name);
 // Encodes one form value (for redirects).
 QString formEncode(const QString &value);
 
-QString newId();             // a random UUID without braces
+// A plain page of the server's own: `title` is text, `bodyHtml` already markup.
+QString htmlPage(const QString &title, const QString &bodyHtml);
+// The credential of an "Authorization: Bearer ..." header, or empty.
+QString bearerToken(const httplib::Request &request);
+
+// SHA-256 in hex: how every credential is kept in the database, so the file never holds one
+// that works.
+QString sha256Hex(const QString &secret);
+
+QString newId();                     // a random UUID without braces
 QString randomToken(int bytes = 24); // URL-safe random text
 qint64 nowSeconds();
-QString nowIso();            // UTC, ISO 8601 with milliseconds
+QString nowIso(); // UTC, ISO 8601 with milliseconds
 
 } // namespace localserver

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "database.h"
+#include "guarded_server.h"
 #include "http_support.h"
 #include "speech/speech_scripts.h"
 
 #include <QString>
+#include <QStringList>
 #include <QThreadPool>
 
 #include <atomic>
@@ -22,6 +24,10 @@ struct ServerOptions
     QString dataDir; // SQLite database and stored audio
     bool enableControl = false;
     QString clientId = QStringLiteral("vellora-desktop");
+    // The only addresses the client may be sent back to, compared exactly: after sign-in, and
+    // after sign-out. The app returns through its custom URL scheme.
+    QStringList redirectUris{QStringLiteral("vellora://callback")};
+    QStringList logoutReturnUris{QStringLiteral("vellora://logout")};
     int speechKeyLifetimeSeconds = 3600;
 };
 
@@ -38,7 +44,8 @@ public:
     explicit LocalServer(ServerOptions options);
     ~LocalServer();
 
-    // Binds and starts serving on a thread of its own. Throws when the port cannot be bound.
+    // Binds and starts serving on a thread of its own; returns once it listens. Throws when the
+    // port cannot be bound.
     void start();
     void stop();
     int port() const { return m_port; }
@@ -63,9 +70,15 @@ public:
     QString issueAccessToken(const QString &sub);
     // Creates or updates a user; returns its subject identifier.
     QString upsertUser(const QString &name, const QString &email);
+    // Everything issued to the user stops working: access tokens, speech keys, billing links,
+    // codes not yet exchanged, browser sign-ins.
+    void revokeCredentials(const QString &sub);
 
     // Adds an entry to the request log for traffic that is not HTTP (the speech configuration).
     void logEvent(const QString &path, const QString &body);
+    // The request log as received, for tests in the same process, which check what a client sent;
+    // only credential headers are left out. The control API serves it with secrets redacted.
+    QJsonArray requestLog();
 
     // Resets every table and the request log (control API).
     void reset();
@@ -89,6 +102,7 @@ public:
 private:
     void logRequest(const httplib::Request &request, const QJsonObject &multipartSummary = {});
     void appendToLog(const QJsonObject &entry);
+    // A GET route, or a POST route whose body is read (up to kMaxPlainBody) before its handler.
     void route(const char *method, const char *path, httplib::Server::Handler handler);
     bool applyFault(const std::string &path, httplib::Response &response);
     void send(httplib::Response &response, const Reply &reply);
@@ -96,8 +110,9 @@ private:
 
     ServerOptions m_options;
     std::unique_ptr<Database> m_db;
-    httplib::Server m_http;
+    GuardedServer m_http;
     std::thread m_thread;
+    std::atomic<bool> m_listenEnded{false};
     int m_port = 0;
 
     SpeechScripts m_speechScripts;

@@ -1,7 +1,13 @@
 #include "schema.h"
 
+#include "database.h"
+#include "http_support.h"
+
 namespace localserver {
 
+namespace {
+
+// Every credential column holds SHA-256 hashes (hex), never a usable credential.
 const char *const kSchema = R"SQL(
 CREATE TABLE IF NOT EXISTS users (
     sub TEXT PRIMARY KEY,
@@ -10,7 +16,7 @@ CREATE TABLE IF NOT EXISTS users (
     created_at TEXT NOT NULL
 );
 CREATE TABLE IF NOT EXISTS auth_codes (
-    code TEXT PRIMARY KEY,
+    code TEXT PRIMARY KEY,         -- hashed
     sub TEXT NOT NULL,
     client_id TEXT NOT NULL,
     redirect_uri TEXT NOT NULL,
@@ -18,20 +24,20 @@ CREATE TABLE IF NOT EXISTS auth_codes (
     expires_at INTEGER NOT NULL
 );
 CREATE TABLE IF NOT EXISTS access_tokens (
-    token TEXT PRIMARY KEY,
+    token TEXT PRIMARY KEY,        -- hashed
     sub TEXT NOT NULL,
     expires_at INTEGER NOT NULL
 );
 CREATE TABLE IF NOT EXISTS speech_keys (
-    api_key TEXT PRIMARY KEY,
+    api_key TEXT PRIMARY KEY,      -- hashed
     sub TEXT NOT NULL,
     kind TEXT NOT NULL,            -- desktop, continue, translate
-    recording TEXT,                -- the recording the key belongs to (its first key)
+    recording TEXT,                -- the recording the key belongs to (its first key, hashed)
     is_not_saved INTEGER NOT NULL DEFAULT 0,
     expires_at INTEGER NOT NULL
 );
 CREATE TABLE IF NOT EXISTS recordings (
-    token TEXT PRIMARY KEY,        -- the first speech key of the recording
+    token TEXT PRIMARY KEY,        -- the first speech key of the recording, hashed
     sub TEXT NOT NULL,
     created_at TEXT NOT NULL,
     segment_seconds INTEGER NOT NULL DEFAULT 0,
@@ -41,7 +47,7 @@ CREATE TABLE IF NOT EXISTS recordings (
 );
 CREATE TABLE IF NOT EXISTS recording_tokens (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
-    token TEXT NOT NULL,
+    token TEXT NOT NULL,           -- the recording (hashed first key)
     sub TEXT NOT NULL,
     token_json TEXT NOT NULL,
     text TEXT NOT NULL,
@@ -51,7 +57,7 @@ CREATE TABLE IF NOT EXISTS recording_tokens (
 CREATE TABLE IF NOT EXISTS transcripts (
     record_id TEXT PRIMARY KEY,
     sub TEXT NOT NULL,
-    live_token_id TEXT,
+    live_token_id TEXT,            -- the first key of a completed recording: retired, so a name only
     soniox_id TEXT,
     file_name TEXT,
     plain_text TEXT NOT NULL DEFAULT '',
@@ -88,16 +94,21 @@ CREATE TABLE IF NOT EXISTS contexts (
     context TEXT NOT NULL
 );
 CREATE TABLE IF NOT EXISTS billing_tokens (
-    token TEXT PRIMARY KEY,
+    token TEXT PRIMARY KEY,        -- hashed
     sub TEXT NOT NULL,
     expires_at INTEGER NOT NULL
 );
 CREATE TABLE IF NOT EXISTS translation_billing (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
     sub TEXT NOT NULL,
-    token TEXT NOT NULL,
+    token TEXT NOT NULL,           -- the translation key, hashed
     kind TEXT NOT NULL,            -- heartbeat, complete
     at INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS browser_sessions (
+    id TEXT PRIMARY KEY,           -- the sign-in cookie, hashed
+    sub TEXT NOT NULL,
+    expires_at INTEGER NOT NULL
 );
 CREATE TABLE IF NOT EXISTS account_deletions (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -105,5 +116,42 @@ CREATE TABLE IF NOT EXISTS account_deletions (
     at INTEGER NOT NULL
 );
 )SQL";
+
+// Version 1 keeps credentials hashed; before it, all but access tokens were kept as they are.
+void hashCredentials(Database &db)
+{
+    struct Column
+    {
+        const char *table, *name;
+    };
+    const Column columns[] = {{"auth_codes", "code"},        {"speech_keys", "api_key"},
+                              {"speech_keys", "recording"},  {"recordings", "token"},
+                              {"recording_tokens", "token"}, {"translation_billing", "token"},
+                              {"billing_tokens", "token"}};
+    db.transaction([&] {
+        for (const Column &column : columns) {
+            const std::string table(column.table), name(column.name);
+            for (const Row &row : db.query(("SELECT rowid, " + name + " AS v FROM " + table +
+                                            " WHERE " + name + " IS NOT NULL")
+                                               .c_str()))
+                db.exec(("UPDATE " + table + " SET " + name + " = ? WHERE rowid = ?").c_str(),
+                        {sha256Hex(row.value("v").toString()), row.value("rowid")});
+        }
+        // Completed recordings name their transcripts by their first key: it is retired.
+        db.exec("DELETE FROM speech_keys WHERE recording IN (SELECT token FROM recordings WHERE "
+                "completed = 1)");
+    });
+    // The old values must not linger in the write-ahead log either.
+    db.script("PRAGMA user_version = 1; PRAGMA wal_checkpoint(TRUNCATE);");
+}
+
+} // namespace
+
+void prepareSchema(Database &db)
+{
+    db.script(kSchema);
+    if (db.one("PRAGMA user_version").value("user_version").toLongLong() < 1)
+        hashCredentials(db);
+}
 
 } // namespace localserver

@@ -1,6 +1,9 @@
 #pragma once
 
 namespace localserver {
-// Creates every table the server keeps, if missing.
-extern const char *const kSchema;
+class Database;
+
+// Creates every table the server keeps, if missing, and brings the data of an older version up
+// to date.
+void prepareSchema(Database &db);
 } // namespace localserver

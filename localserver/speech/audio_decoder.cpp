@@ -32,12 +32,25 @@ struct PacketFreer
 {
     void operator()(AVPacket *p) const { av_packet_free(&p); }
 };
+
+// Opens `path` as a plain audio file. Playlists and other container formats that refer to
+// further files or URLs (hls, concat, ...) are refused before they read anything but `path`.
+int openAudioFile(AVFormatContext **format, const QString &path)
+{
+    AVDictionary *options = nullptr;
+    // The demuxers of the formats uploads are accepted in (mp4/m4a are "mov", webm "matroska").
+    av_dict_set(&options, "format_whitelist", "wav,mp3,flac,ogg,aac,mov,matroska", 0);
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const int result = avformat_open_input(format, path.toUtf8().constData(), nullptr, &options);
+    av_dict_free(&options);
+    return result;
+}
 } // namespace
 
 std::optional<QByteArray> decodeToPcm16kMono(const QString &path, QString *error)
 {
     AVFormatContext *rawFormat = nullptr;
-    if (avformat_open_input(&rawFormat, path.toUtf8().constData(), nullptr, nullptr) < 0) {
+    if (openAudioFile(&rawFormat, path) < 0) {
         *error = QStringLiteral("not a readable audio file");
         return std::nullopt;
     }
@@ -53,17 +66,17 @@ std::optional<QByteArray> decodeToPcm16kMono(const QString &path, QString *error
         return std::nullopt;
     }
     std::unique_ptr<AVCodecContext, CodecFreer> decoder(avcodec_alloc_context3(codec));
-    if (avcodec_parameters_to_context(decoder.get(), format->streams[stream]->codecpar) < 0
-        || avcodec_open2(decoder.get(), codec, nullptr) < 0) {
+    if (avcodec_parameters_to_context(decoder.get(), format->streams[stream]->codecpar) < 0 ||
+        avcodec_open2(decoder.get(), codec, nullptr) < 0) {
         *error = QStringLiteral("cannot open the audio decoder");
         return std::nullopt;
     }
 
     AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
     SwrContext *rawSwr = nullptr;
-    if (swr_alloc_set_opts2(&rawSwr, &mono, AV_SAMPLE_FMT_S16, 16000, &decoder->ch_layout, decoder->sample_fmt,
-                            decoder->sample_rate, 0, nullptr) < 0
-        || swr_init(rawSwr) < 0) {
+    if (swr_alloc_set_opts2(&rawSwr, &mono, AV_SAMPLE_FMT_S16, 16000, &decoder->ch_layout,
+                            decoder->sample_fmt, decoder->sample_rate, 0, nullptr) < 0 ||
+        swr_init(rawSwr) < 0) {
         swr_free(&rawSwr);
         *error = QStringLiteral("cannot convert the audio");
         return std::nullopt;
@@ -79,8 +92,9 @@ std::optional<QByteArray> decodeToPcm16kMono(const QString &path, QString *error
             const qsizetype at = pcm.size();
             pcm.resize(at + qsizetype(capacity) * 2);
             auto *out = reinterpret_cast<uint8_t *>(pcm.data() + at);
-            const int converted = swr_convert(resampler.get(), &out, capacity,
-                                              const_cast<const uint8_t **>(frame->extended_data), frame->nb_samples);
+            const int converted =
+                swr_convert(resampler.get(), &out, capacity,
+                            const_cast<const uint8_t **>(frame->extended_data), frame->nb_samples);
             pcm.resize(at + qsizetype(std::max(converted, 0)) * 2);
         }
     };

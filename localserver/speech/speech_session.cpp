@@ -14,25 +14,31 @@ namespace {
 constexpr int kBytesPerSecond = 32000;
 }
 
-SpeechSession::SpeechSession(QWebSocket *socket, LocalServer &backend, SpeechScripts &scripts,
-                             QObject *parent)
-    : QObject(parent), m_socket(socket), m_backend(backend), m_scripts(scripts)
+SpeechSession::SpeechSession(QWebSocket *socket, const SpeechSessionShared &shared, QObject *parent)
+    : QObject(parent), m_socket(socket), m_shared(shared)
 {
     socket->setParent(this);
+    socket->setMaxAllowedIncomingFrameSize(shared.limits.maxConfigBytes);
+    socket->setMaxAllowedIncomingMessageSize(shared.limits.maxConfigBytes);
     connect(socket, &QWebSocket::textMessageReceived, this, &SpeechSession::onText);
     connect(socket, &QWebSocket::binaryMessageReceived, this, &SpeechSession::onBinary);
     connect(socket, &QWebSocket::disconnected, this, [this] {
-        m_state = State::Closed;
+        release(); // the user's slot is free at once, not when the session is deleted
         deleteLater();
     });
+    m_configDeadline.setSingleShot(true);
+    connect(&m_configDeadline, &QTimer::timeout, this, [this] {
+        const double seconds = double(m_shared.limits.configDeadline.count()) / 1000;
+        fail(408, QStringLiteral("No configuration arrived within %1 seconds").arg(seconds));
+    });
+    m_configDeadline.start(shared.limits.configDeadline);
     m_scriptTimer.setSingleShot(true);
     connect(&m_scriptTimer, &QTimer::timeout, this, &SpeechSession::playNextStep);
 }
 
 SpeechSession::~SpeechSession()
 {
-    m_thread.quit();
-    m_thread.wait();
+    stopRecognition();
 }
 
 void SpeechSession::send(const QJsonObject &message)
@@ -42,9 +48,17 @@ void SpeechSession::send(const QJsonObject &message)
             QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
 }
 
-void SpeechSession::closeSocket()
+void SpeechSession::release()
 {
     m_state = State::Closed;
+    m_configDeadline.stop();
+    stopRecognition();
+    m_userSlot.reset();
+}
+
+void SpeechSession::closeSocket()
+{
+    release();
     if (m_socket)
         m_socket->close();
 }
@@ -59,64 +73,38 @@ void SpeechSession::onText(const QString &text)
 {
     if (m_state != State::AwaitingConfig)
         return; // only the first text frame means anything
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return fail(400, QStringLiteral("The configuration is not a JSON object"));
+    m_configDeadline.stop();
+    const QByteArray message = text.toUtf8();
     // Logged as sent, member order included, but without the key.
-    const QString key = doc.object().value("api_key").toString();
-    m_backend.logEvent(QStringLiteral("/transcribe-websocket"),
-                       key.isEmpty() ? text
-                                     : QString(text).replace(key, QStringLiteral("[redacted]")));
-    configure(doc.object());
+    if (const auto logged = redactedSessionConfig(message))
+        m_shared.backend.logEvent(QStringLiteral("/transcribe-websocket"), *logged);
+    configure(message);
 }
 
-void SpeechSession::configure(const QJsonObject &config)
+void SpeechSession::configure(const QByteArray &message)
 {
+    QString error;
+    auto config = parseSessionConfig(message, &error);
+    if (!config)
+        return fail(400, error);
     SpeechKey key;
-    if (!lookupSpeechKey(m_backend, config.value("api_key").toString(), &key))
+    if (!lookupSpeechKey(m_shared.backend, config->apiKey, &key))
         return fail(401, QStringLiteral("Invalid or expired API key"));
+    const SessionConfig::Translation &translation = config->translation;
+    if (!translation.target.isEmpty() &&
+        !text_tools::translate(QStringLiteral("test"), translation.source, translation.target))
+        return fail(400, QStringLiteral("Unsupported language pair %1-%2")
+                             .arg(translation.source, translation.target));
+    auto slot = m_shared.userSlots.take(key.sub);
+    if (!slot)
+        return fail(429, QStringLiteral("Too many sessions at once: at most %1 per user")
+                             .arg(m_shared.userSlots.perUser()));
+    m_userSlot.emplace(std::move(*slot));
+    m_config = *std::move(config);
 
-    const QString format = config.value("audio_format").toString();
-    if (config.value("sample_rate").toInt(16000) != 16000 ||
-        config.value("num_channels").toInt(1) != 1 ||
-        (format != QLatin1String("s16le") && format != QLatin1String("pcm_s16le")))
-        return fail(400, QStringLiteral("Only 16 kHz mono s16le audio is supported"));
-
-    if (config.contains("translation")) {
-        const QJsonObject translation = config.value("translation").toObject();
-        const QString type = translation.value("type").toString();
-        m_translation.enabled = true;
-        m_diarization = config.value("enable_speaker_diarization").toBool();
-        m_languageIdentification = true;
-        if (type == QLatin1String("one_way")) {
-            m_translation.target = translation.value("target_language").toString();
-        } else if (type == QLatin1String("two_way")) {
-            const QString a = translation.value("language_a").toString();
-            const QString b = translation.value("language_b").toString();
-            if (a != m_translation.source && b != m_translation.source)
-                return fail(
-                    400,
-                    QStringLiteral(
-                        "Unsupported language pair %1-%2: only speech in English is recognised")
-                        .arg(a, b));
-            m_translation.target = a == m_translation.source ? b : a;
-        } else {
-            return fail(400, QStringLiteral("Unknown translation type"));
-        }
-        if (m_translation.target == m_translation.source)
-            m_translation.target.clear();
-        if (!m_translation.target.isEmpty() &&
-            !text_tools::translate(QStringLiteral("test"), m_translation.source,
-                                   m_translation.target))
-            return fail(400, QStringLiteral("Unsupported language pair %1-%2")
-                                 .arg(m_translation.source, m_translation.target));
-    } else {
-        m_diarization = config.value("enable_speaker_diarization").toBool();
-        m_languageIdentification = config.value("enable_language_identification").toBool();
-    }
-
-    if (auto script = m_scripts.take(config.value("api_key").toString(), key.sub)) {
+    m_socket->setMaxAllowedIncomingFrameSize(m_shared.limits.maxAudioFrameBytes);
+    m_socket->setMaxAllowedIncomingMessageSize(m_shared.limits.maxAudioFrameBytes);
+    if (auto script = m_shared.scripts.take(m_config.apiKey, key.sub)) {
         m_script = std::move(script->steps);
         m_scriptWithRecognition = script->withRecognition;
         if (m_scriptWithRecognition)
@@ -156,13 +144,20 @@ void SpeechSession::startRecognition()
 {
     m_state = State::Live;
     m_worker = new RecognizerWorker;
-    m_worker->moveToThread(&m_thread);
-    connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     connect(m_worker, &RecognizerWorker::recognised, this, &SpeechSession::onRecognised);
     connect(m_worker, &RecognizerWorker::finished, this, &SpeechSession::onRecognitionFinished);
     connect(m_worker, &RecognizerWorker::failed, this,
             [this](const QString &error) { fail(500, error); });
-    m_thread.start();
+    m_thread = m_shared.threads.start(m_worker);
+}
+
+void SpeechSession::stopRecognition()
+{
+    // The thread drops the audio still queued, frees its decoder and deletes itself.
+    if (m_thread)
+        m_thread->quit();
+    m_thread = nullptr;
+    m_worker = nullptr;
 }
 
 QJsonObject SpeechSession::token(const QString &word, qint64 startMs, qint64 endMs,
@@ -173,11 +168,11 @@ QJsonObject SpeechSession::token(const QString &word, qint64 startMs, qint64 end
                   {"end_ms", endMs},
                   {"is_final", isFinal},
                   {"confidence", 0.9}};
-    if (m_diarization)
+    if (m_config.speakerDiarization)
         t.insert("speaker", "1");
-    if (m_languageIdentification)
-        t.insert("language", m_translation.source);
-    if (m_translation.enabled)
+    if (m_config.languageIdentification)
+        t.insert("language", m_config.translation.source);
+    if (m_config.translation.enabled)
         t.insert("translation_status", "original");
     return t;
 }
@@ -197,15 +192,16 @@ void SpeechSession::onRecognised(const QList<StreamingRecognizer::Word> &finals,
         m_lastEndMs = std::max(m_lastEndMs, word.endMs);
         finalWords << word.text;
     }
-    if (m_translation.enabled && !m_translation.target.isEmpty() && !finalWords.isEmpty()) {
+    const SessionConfig::Translation &translation = m_config.translation;
+    if (translation.enabled && !translation.target.isEmpty() && !finalWords.isEmpty()) {
         const auto translated =
-            text_tools::translate(finalWords.join(' '), m_translation.source, m_translation.target);
+            text_tools::translate(finalWords.join(' '), translation.source, translation.target);
         if (translated && !translated->isEmpty())
             tokens.append(QJsonObject{{"text", QStringLiteral(" ") + *translated},
                                       {"start_ms", finals.first().startMs},
                                       {"end_ms", finals.last().endMs},
                                       {"is_final", true},
-                                      {"language", m_translation.target},
+                                      {"language", translation.target},
                                       {"translation_status", "translation"}});
     }
     // The open utterance's guess has no times yet: it sits at the end of what was heard.

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "recognizer_threads.h"
 #include "recognizer_worker.h"
+#include "session_config.h"
+#include "speech_limits.h"
 #include "speech_scripts.h"
+#include "user_session_slots.h"
 
 #include <QJsonObject>
 #include <QObject>
@@ -9,10 +13,22 @@
 #include <QThread>
 #include <QTimer>
 
+#include <optional>
+
 class QWebSocket;
 
 namespace localserver {
 class LocalServer;
+
+// What the sessions of one speech server share. Everything here outlives the sessions.
+struct SpeechSessionShared
+{
+    LocalServer &backend;
+    SpeechScripts &scripts;
+    const SpeechLimits &limits;
+    UserSessionSlots &userSlots;
+    RecognizerThreads &threads;
+};
 
 // One connection to the speech WebSocket. The first text frame configures it (transcription or
 // translation); binary frames carry 16 kHz mono s16le audio; an empty binary frame ends it.
@@ -20,27 +36,23 @@ class SpeechSession : public QObject
 {
     Q_OBJECT
 public:
-    SpeechSession(QWebSocket *socket, LocalServer &backend, SpeechScripts &scripts,
-                  QObject *parent);
+    SpeechSession(QWebSocket *socket, const SpeechSessionShared &shared, QObject *parent);
     ~SpeechSession() override;
 
 private:
     enum class State { AwaitingConfig, Live, Scripted, Ending, Closed };
-    struct Translation
-    {
-        bool enabled = false;
-        QString source = QStringLiteral("en"); // the recogniser's language
-        QString target;                        // "" when speech in the source needs no translation
-    };
 
     void onText(const QString &text);
     void onBinary(const QByteArray &data);
-    void configure(const QJsonObject &config);
+    void configure(const QByteArray &message);
     void fail(int code, const QString &message);
     void send(const QJsonObject &message);
     void closeSocket();
+    // Lets go of what the session holds: the deadline, the decoder and the user's slot.
+    void release();
 
     void startRecognition();
+    void stopRecognition();
     void onRecognised(const QList<StreamingRecognizer::Word> &finals, const QStringList &partial,
                       bool partialChanged);
     void onRecognitionFinished();
@@ -50,19 +62,18 @@ private:
     bool isPlayingScript() const;
 
     QPointer<QWebSocket> m_socket;
-    LocalServer &m_backend;
-    SpeechScripts &m_scripts;
+    SpeechSessionShared m_shared;
     State m_state = State::AwaitingConfig;
+    QTimer m_configDeadline;
+    std::optional<UserSessionSlots::Slot> m_userSlot;
 
-    bool m_diarization = false;
-    bool m_languageIdentification = false;
-    Translation m_translation;
+    SessionConfig m_config;
     qint64 m_audioBytes = 0;
     bool m_firstWordSent = false;
     qint64 m_lastEndMs = 0;
 
-    QThread m_thread;
-    RecognizerWorker *m_worker = nullptr;
+    QPointer<QThread> m_thread;
+    RecognizerWorker *m_worker = nullptr; // lives on m_thread, which deletes it
 
     QList<ScriptStep> m_script;
     bool m_scriptWithRecognition = false;

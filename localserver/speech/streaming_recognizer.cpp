@@ -1,9 +1,11 @@
 #include "streaming_recognizer.h"
 
 #include <pocketsphinx.h>
+#include <sphinxbase/err.h>
 
 #include <QDir>
 
+#include <mutex>
 #include <stdexcept>
 
 namespace localserver {
@@ -25,12 +27,29 @@ QString baseWord(const char *word)
     const qsizetype paren = w.indexOf(QLatin1Char('('));
     return paren > 0 ? w.left(paren) : w;
 }
+
+// The library logs through one FILE* for the whole process, and a decoder given a log file
+// swaps and closes it under the others' feet. So logging is switched off once, for every decoder.
+void silenceLibraryLog()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { err_set_logfp(nullptr); });
+}
+
+// The library does not promise that decoders can be loaded or freed on several threads at once,
+// so those take turns; decoding itself runs in parallel.
+std::mutex &decoderLifetimeMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
 } // namespace
 
 QString StreamingRecognizer::modelDir()
 {
     const QString fromEnvironment = qEnvironmentVariable("VELLORA_SPHINX_MODEL");
-    return fromEnvironment.isEmpty() ? QStringLiteral("/usr/share/pocketsphinx/model/en-us") : fromEnvironment;
+    return fromEnvironment.isEmpty() ? QStringLiteral("/usr/share/pocketsphinx/model/en-us")
+                                     : fromEnvironment;
 }
 
 StreamingRecognizer::StreamingRecognizer()
@@ -39,8 +58,10 @@ StreamingRecognizer::StreamingRecognizer()
     const QByteArray hmm = dir + "/en-us";
     const QByteArray lm = dir + "/en-us.lm.bin";
     const QByteArray dict = dir + "/cmudict-en-us.dict";
-    cmd_ln_t *config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-lm", lm.constData(), "-dict",
-                                   dict.constData(), "-logfn", "/dev/null", nullptr);
+    silenceLibraryLog();
+    const std::lock_guard lock(decoderLifetimeMutex());
+    cmd_ln_t *config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-lm",
+                                   lm.constData(), "-dict", dict.constData(), nullptr);
     if (!config)
         throw std::runtime_error("speech model configuration failed");
     m_decoder = ps_init(config);
@@ -51,6 +72,7 @@ StreamingRecognizer::StreamingRecognizer()
 
 StreamingRecognizer::~StreamingRecognizer()
 {
+    const std::lock_guard lock(decoderLifetimeMutex());
     ps_free(m_decoder);
 }
 

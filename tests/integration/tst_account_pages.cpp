@@ -3,6 +3,7 @@
 #include "app_context.h"
 #include "await.h"
 #include "context_menu_controller.h"
+#include "manual_recorder.h"
 #include "memory_settings_store.h"
 #include "notifier.h"
 #include "preferences.h"
@@ -57,6 +58,7 @@ private:
         PlatformParts parts;
         parts.urlOpener = m_browser;
         m_context = std::make_shared<AppContext>(DotEnv(), config, m_settings, parts);
+        m_context->setRecorderFactory([] { return std::make_unique<ManualRecorder>(); });
         Notifier &notifier = m_context->notifier();
         connect(&notifier, &Notifier::toastChanged, this, [this, &notifier] {
             if (notifier.isToastShown())
@@ -211,6 +213,8 @@ private slots:
         QCOMPARE(
             m_fixture.requests("/api/users/accdell").last().toObject().value("body").toString(),
             QString(R"({"userId":"%1"})").arg(m_user.sub));
+        // The deleted account's sign-in is revoked: the tests after this one sign in anew.
+        m_user = m_fixture.createUser();
     }
 
     void vocabularyLoad_data()

@@ -1,58 +1,37 @@
 // The speech WebSocket over a real connection: recognition of synthesised speech, keys, malformed
-// frames, disconnects, scripted sessions, translation, and transcription of uploaded files.
-#include "wait_until.h"
+// frames, disconnects, scripted sessions, translation, and transcription of uploaded files (and the
+// refusal of playlists among them).
+#include "speech_client.h"
 #include "speech_fixture.h"
 
 #include <QtTest>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 namespace {
 
-// A client of the speech WebSocket that collects what the server says.
-class SpeechClient
+// Notices any open of one file, by anyone.
+class FileOpenWatch
 {
 public:
-    explicit SpeechClient(const QString &url)
+    explicit FileOpenWatch(const QString &path) : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
     {
-        QObject::connect(&socket, &QWebSocket::textMessageReceived, [this](const QString &text) {
-            messages.append(QJsonDocument::fromJson(text.toUtf8()).object());
-        });
-        QObject::connect(&socket, &QWebSocket::disconnected, [this] { closed = true; });
-        socket.open(QUrl(url));
-        QSignalSpy connected(&socket, &QWebSocket::connected);
-        if (socket.state() != QAbstractSocket::ConnectedState)
-            connected.wait(5000);
+        inotify_add_watch(m_fd, QFile::encodeName(path).constData(), IN_OPEN);
+    }
+    FileOpenWatch(const FileOpenWatch &) = delete;
+    FileOpenWatch &operator=(const FileOpenWatch &) = delete;
+    ~FileOpenWatch() { close(m_fd); }
+
+    // Whether the file was opened since the last call.
+    bool sawOpen()
+    {
+        alignas(inotify_event) char events[4096];
+        return read(m_fd, events, sizeof events) > 0;
     }
 
-    void configure(const QJsonObject &config) { socket.sendTextMessage(QString::fromUtf8(QJsonDocument(config).toJson())); }
-
-    // Sends the samples in 100 ms chunks, `pace` times faster than real time.
-    void stream(const QByteArray &pcm, int pace = 1)
-    {
-        constexpr int kChunk = 3200;
-        for (qsizetype at = 0; at < pcm.size() && !closed; at += kChunk) {
-            socket.sendBinaryMessage(pcm.mid(at, kChunk));
-            QTest::qWait(100 / pace);
-        }
-    }
-    void end() { socket.sendBinaryMessage(QByteArray()); }
-
-    bool waitClosed(int ms = 30000)
-    {
-        return waitUntil([this] { return closed; }, ms);
-    }
-
-    QJsonArray allTokens() const
-    {
-        QJsonArray tokens;
-        for (const QJsonObject &m : messages)
-            for (const QJsonValue &t : m.value("tokens").toArray())
-                tokens.append(t);
-        return tokens;
-    }
-
-    QWebSocket socket;
-    QList<QJsonObject> messages;
-    bool closed = false;
+private:
+    int m_fd;
 };
 
 QStringList words(const QString &text)
@@ -71,20 +50,37 @@ private:
 
     QString key(const char *path = "/api/auth/desktop-key")
     {
-        return m_fixture.postForm(QString::fromLatin1(path), {{"authID", m_user.sub}}, m_user.token).json().value("api_key").toString();
+        return m_fixture.postForm(QString::fromLatin1(path), {{"authID", m_user.sub}}, m_user.token)
+            .json()
+            .value("api_key")
+            .toString();
     }
 
-    QJsonObject transcriptionConfig(const QString &apiKey, bool speakers = true, bool languages = true)
+    // Uploads `bytes` as an audio file called `fileName`; returns the new record's id.
+    QString upload(const QString &fileName, const QByteArray &bytes)
     {
-        return {{"api_key", apiKey},
-                {"model", "stt-rt-preview"},
-                {"audio_format", "s16le"},
-                {"num_channels", 1},
-                {"sample_rate", 16000},
-                {"enable_language_identification", languages},
-                {"enable_speaker_diarization", speakers},
-                {"language_hints", QJsonArray{"en"}},
-                {"context", QJsonObject{{"terms", QJsonArray{"Vellora", "budget"}}}}};
+        const QByteArray body =
+            "--B\r\nContent-Disposition: form-data; name=\"authID\"\r\n\r\n" + m_user.sub.toUtf8() +
+            "\r\n--B\r\nContent-Disposition: form-data; name=\"duration\"\r\n\r\n3\r\n--B\r\n"
+            "Content-Disposition: form-data; name=\"file\"; filename=\"" +
+            fileName.toUtf8() + "\"\r\nContent-Type: application/octet-stream\r\n\r\n" + bytes +
+            "\r\n--B--\r\n";
+        return m_fixture
+            .send("POST", "/api/audio/UploadSingleFile", body, "multipart/form-data; boundary=B",
+                  m_user.token)
+            .json()
+            .value("recordID")
+            .toString();
+    }
+
+    QJsonObject record(const QString &recordId)
+    {
+        return m_fixture
+            .get("/api/Transcripts/loadsingle?authID=" + m_user.sub + "&recordID=" + recordId,
+                 m_user.token)
+            .json()
+            .value("res")
+            .toObject();
     }
 
 private slots:
@@ -118,7 +114,8 @@ private slots:
             finals << token.value("text").toString();
         }
         QVERIFY(sawPartialBeforeFinal);
-        QVERIFY2(finals.size() > 1 && finals[1].startsWith(' ') && !finals[0].startsWith(' '), qPrintable(finals.join('|')));
+        QVERIFY2(finals.size() > 1 && finals[1].startsWith(' ') && !finals[0].startsWith(' '),
+                 qPrintable(finals.join('|')));
         const QStringList expected = words(speechText("sentence1.txt"));
         const QStringList heard = words(finals.join(QString()));
         int matched = 0;
@@ -165,7 +162,9 @@ private slots:
     void expiredKeyIsRefused()
     {
         const QString expired = key();
-        m_fixture.server().db().exec("UPDATE speech_keys SET expires_at = 0 WHERE api_key = ?", {expired});
+        // Keys are stored as hashes: the user's keys all expire, this one among them.
+        m_fixture.server().db().exec("UPDATE speech_keys SET expires_at = 0 WHERE sub = ?",
+                                     {m_user.sub});
         SpeechClient client(m_fixture.speechUrl());
         client.configure(transcriptionConfig(expired));
         QVERIFY(client.waitClosed(5000));
@@ -220,11 +219,16 @@ private slots:
     void scriptedSessionPlaysItsMessages()
     {
         const QString apiKey = key();
-        const QJsonObject first{{"tokens", QJsonArray{QJsonObject{{"text", "Hi"}, {"is_final", false}}}}};
-        const QJsonObject second{{"tokens", QJsonArray{QJsonObject{{"text", "Hi"}, {"is_final", true}, {"speaker", "2"}}}}};
+        const QJsonObject first{
+            {"tokens", QJsonArray{QJsonObject{{"text", "Hi"}, {"is_final", false}}}}};
+        const QJsonObject second{
+            {"tokens",
+             QJsonArray{QJsonObject{{"text", "Hi"}, {"is_final", true}, {"speaker", "2"}}}}};
         m_fixture.script({{"key", apiKey},
                           {"steps", QJsonArray{QJsonObject{{"message", first}},
-                                               QJsonObject{{"message", second}, {"afterAudioBytes", 6400}, {"delayMs", 50}}}}});
+                                               QJsonObject{{"message", second},
+                                                           {"afterAudioBytes", 6400},
+                                                           {"delayMs", 50}}}}});
         SpeechClient client(m_fixture.speechUrl());
         client.configure(transcriptionConfig(apiKey));
         QTRY_COMPARE(client.messages.size(), 1);
@@ -242,7 +246,8 @@ private slots:
 
     void scriptCanCloseTheConnection()
     {
-        m_fixture.script({{"sub", m_user.sub}, {"steps", QJsonArray{QJsonObject{{"close", true}, {"delayMs", 100}}}}});
+        m_fixture.script({{"sub", m_user.sub},
+                          {"steps", QJsonArray{QJsonObject{{"close", true}, {"delayMs", 100}}}}});
         SpeechClient client(m_fixture.speechUrl());
         client.configure(transcriptionConfig(key()));
         QVERIFY(client.waitClosed(5000));
@@ -252,13 +257,14 @@ private slots:
     void translatesOneWayIntoSpanish()
     {
         SpeechClient client(m_fixture.speechUrl());
-        client.configure({{"api_key", key("/api/auth/translate-key")},
-                          {"audio_format", "pcm_s16le"},
-                          {"sample_rate", 16000},
-                          {"num_channels", 1},
-                          {"model", "stt-rt-preview"},
-                          {"translation", QJsonObject{{"type", "one_way"}, {"target_language", "es"}}},
-                          {"enable_speaker_diarization", true}});
+        client.configure(
+            {{"api_key", key("/api/auth/translate-key")},
+             {"audio_format", "pcm_s16le"},
+             {"sample_rate", 16000},
+             {"num_channels", 1},
+             {"model", "stt-rt-preview"},
+             {"translation", QJsonObject{{"type", "one_way"}, {"target_language", "es"}}},
+             {"enable_speaker_diarization", true}});
         client.stream(speechSamples("sentence5.wav"), 4);
         client.end();
         QVERIFY(client.waitClosed());
@@ -283,11 +289,13 @@ private slots:
     void unsupportedTranslationPairIsAnError()
     {
         SpeechClient client(m_fixture.speechUrl());
-        client.configure({{"api_key", key("/api/auth/translate-key")},
-                          {"audio_format", "pcm_s16le"},
-                          {"sample_rate", 16000},
-                          {"num_channels", 1},
-                          {"translation", QJsonObject{{"type", "two_way"}, {"language_a", "de"}, {"language_b", "ja"}}}});
+        client.configure(
+            {{"api_key", key("/api/auth/translate-key")},
+             {"audio_format", "pcm_s16le"},
+             {"sample_rate", 16000},
+             {"num_channels", 1},
+             {"translation",
+              QJsonObject{{"type", "two_way"}, {"language_a", "de"}, {"language_b", "ja"}}}});
         QVERIFY(client.waitClosed(10000));
         QVERIFY(client.messages.first().value("error_message").toString().contains("Unsupported"));
     }
@@ -304,48 +312,76 @@ private slots:
         QFETCH(QString, format);
         QTemporaryDir dir;
         const QString encoded = dir.filePath("speech." + format);
-        const int rc = QProcess::execute("sox", {QStringLiteral(VELLORA_SPEECH_DATA "/sentence3.wav"), encoded});
+        const int rc = QProcess::execute(
+            "sox", {QStringLiteral(VELLORA_SPEECH_DATA "/sentence3.wav"), encoded});
         if (rc != 0 || !QFile::exists(encoded))
             QSKIP("sox cannot write this format here");
         QFile file(encoded);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray bytes = file.readAll();
-        QByteArray body = "--B\r\nContent-Disposition: form-data; name=\"authID\"\r\n\r\n" + m_user.sub.toUtf8()
-                          + "\r\n--B\r\nContent-Disposition: form-data; name=\"duration\"\r\n\r\n3\r\n--B\r\n"
-                            "Content-Disposition: form-data; name=\"file\"; filename=\"speech."
-                          + format.toUtf8() + "\"\r\nContent-Type: application/octet-stream\r\n\r\n" + bytes + "\r\n--B--\r\n";
-        const QString recordId = m_fixture.send("POST", "/api/audio/UploadSingleFile", body, "multipart/form-data; boundary=B", m_user.token)
-                                     .json()
-                                     .value("recordID")
-                                     .toString();
+        const QString recordId = upload("speech." + format, file.readAll());
         QVERIFY(!recordId.isEmpty());
-        QJsonObject record;
-        QTRY_VERIFY_WITH_TIMEOUT((record = m_fixture.get("/api/Transcripts/loadsingle?authID=" + m_user.sub + "&recordID=" + recordId, m_user.token)
-                                              .json()
-                                              .value("res")
-                                              .toObject(),
-                                  record.value("transcriptions").toArray().first().toObject().value("status").toInt() == 1),
+        QJsonObject transcript;
+        QTRY_VERIFY_WITH_TIMEOUT((transcript = record(recordId), transcript.value("transcriptions")
+                                                                         .toArray()
+                                                                         .first()
+                                                                         .toObject()
+                                                                         .value("status")
+                                                                         .toInt() == 1),
                                  30000);
-        const QString text = record.value("transcriptions").toArray().first().toObject().value("plainText").toString();
-        QVERIFY2(text.contains("fox") || text.contains("dog") || text.contains("brown"), qPrintable(text));
+        const QString text = transcript.value("transcriptions")
+                                 .toArray()
+                                 .first()
+                                 .toObject()
+                                 .value("plainText")
+                                 .toString();
+        QVERIFY2(text.contains("fox") || text.contains("dog") || text.contains("brown"),
+                 qPrintable(text));
     }
 
     void garbageUploadEndsInError()
     {
-        QByteArray body = "--B\r\nContent-Disposition: form-data; name=\"authID\"\r\n\r\n" + m_user.sub.toUtf8()
-                          + "\r\n--B\r\nContent-Disposition: form-data; name=\"file\"; filename=\"notes.mp3\"\r\n"
-                            "Content-Type: application/octet-stream\r\n\r\nthis is not audio at all\r\n--B--\r\n";
-        const QString recordId = m_fixture.send("POST", "/api/audio/UploadSingleFile", body, "multipart/form-data; boundary=B", m_user.token)
-                                     .json()
-                                     .value("recordID")
-                                     .toString();
-        QTRY_COMPARE_WITH_TIMEOUT(m_fixture.get("/api/Transcripts/loadsingle?authID=" + m_user.sub + "&recordID=" + recordId, m_user.token)
-                                      .json()
-                                      .value("res")
-                                      .toObject()
-                                      .value("status")
-                                      .toString(),
+        const QString recordId = upload("notes.mp3", "this is not audio at all");
+        QTRY_COMPARE_WITH_TIMEOUT(record(recordId).value("status").toString(),
                                   QStringLiteral("error"), 15000);
+    }
+
+    // A playlist names further files for the decoder to read. Uploaded, it is refused before the
+    // decoder opens any of them: the file it names is real speech, which a decoder that followed
+    // the playlist would transcribe, and the watch on that file sees no open at all.
+    void playlistUploadsOpenNoOtherFile_data()
+    {
+        const QString hls =
+            QStringLiteral("#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:3,\n%1\n#EXT-X-ENDLIST\n");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("playlist"); // %1: the file it names
+        QTest::addColumn<bool>("absolutePath");
+        QTest::newRow("hls naming an absolute path") << "list.m3u8" << hls << true;
+        QTest::newRow("hls naming a file beside it") << "list.m3u8" << hls << false;
+        QTest::newRow("concat list named .wav")
+            << "speech.wav" << QStringLiteral("ffconcat version 1.0\nfile '%1'\n") << false;
+    }
+    void playlistUploadsOpenNoOtherFile()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QString, playlist);
+        QFETCH(bool, absolutePath);
+        QTemporaryDir elsewhere;
+        const QString named = absolutePath ? elsewhere.filePath("named.wav")
+                                           : m_fixture.server().audioDir() + "/named.wav";
+        QFile::remove(named);
+        QVERIFY(QFile::copy(QStringLiteral(VELLORA_SPEECH_DATA "/sentence3.wav"), named));
+        FileOpenWatch watch(named);
+
+        const QString recordId =
+            upload(fileName, playlist.arg(absolutePath ? named : "named.wav").toUtf8());
+        QVERIFY(!recordId.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(record(recordId).value("status").toString(),
+                                  QStringLiteral("error"), 15000);
+        QVERIFY(!watch.sawOpen());
+
+        QFile opened(named); // the watch does see an open
+        QVERIFY(opened.open(QIODevice::ReadOnly));
+        QVERIFY(watch.sawOpen());
     }
 };
 

@@ -88,7 +88,7 @@ private:
         return m_fixture.server()
             .db()
             .one("SELECT COUNT(*) AS n FROM translation_billing WHERE kind = ? AND token = ?",
-                 {kind, token})
+                 {kind, localserver::sha256Hex(token)})
             .value("n")
             .toInt();
     }

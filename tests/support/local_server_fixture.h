@@ -21,7 +21,10 @@ public:
     {
         int status = 0;
         QByteArray body;
-        QByteArray header(const char *name) const { return headers.value(QByteArray(name).toLower()); }
+        QByteArray header(const char *name) const
+        {
+            return headers.value(QByteArray(name).toLower());
+        }
         QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
         QHash<QByteArray, QByteArray> headers;
     };
@@ -47,15 +50,19 @@ public:
     User createUser(const QString &name = QStringLiteral("Ada Lovelace"),
                     const QString &email = QStringLiteral("ada@example.com"))
     {
-        const QJsonObject body = send("POST", "/_control/users", QJsonDocument(QJsonObject{{"name", name}, {"email", email}}).toJson(),
-                                      "application/json")
-                                     .json();
+        const QJsonObject body =
+            send("POST", "/_control/users",
+                 QJsonDocument(QJsonObject{{"name", name}, {"email", email}}).toJson(),
+                 "application/json")
+                .json();
         return {body.value("sub").toString(), body.value("access_token").toString()};
     }
 
+    // What clients sent, as received: read in-process, since /_control/requests redacts the
+    // secrets tests compare.
     QJsonArray requests(const QString &path = {})
     {
-        QJsonArray all = send("GET", "/_control/requests").json().value("requests").toArray();
+        QJsonArray all = m_server->requestLog();
         if (path.isEmpty())
             return all;
         QJsonArray matching;
@@ -77,14 +84,17 @@ public:
 
     void fault(const QJsonObject &fault)
     {
-        QCOMPARE(send("POST", "/_control/fault", QJsonDocument(fault).toJson(), "application/json").status, 200);
+        QCOMPARE(send("POST", "/_control/fault", QJsonDocument(fault).toJson(), "application/json")
+                     .status,
+                 200);
     }
 
     Answer send(const QByteArray &method, const QString &path, const QByteArray &body = {},
                 const QByteArray &contentType = {}, const QString &bearer = {})
     {
         QNetworkRequest request(QUrl(url(path)));
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::ManualRedirectPolicy);
         if (!contentType.isEmpty())
             request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
         if (!bearer.isEmpty())
@@ -104,10 +114,12 @@ public:
 
     Answer postJson(const QString &path, const QJsonObject &body, const QString &bearer)
     {
-        return send("POST", path, QJsonDocument(body).toJson(QJsonDocument::Compact), "application/json", bearer);
+        return send("POST", path, QJsonDocument(body).toJson(QJsonDocument::Compact),
+                    "application/json", bearer);
     }
 
-    Answer postForm(const QString &path, const QList<QPair<QString, QString>> &fields, const QString &bearer)
+    Answer postForm(const QString &path, const QList<QPair<QString, QString>> &fields,
+                    const QString &bearer)
     {
         QByteArray body;
         for (const auto &[key, value] : fields) {
@@ -118,7 +130,10 @@ public:
         return send("POST", path, body, "application/x-www-form-urlencoded", bearer);
     }
 
-    Answer get(const QString &path, const QString &bearer) { return send("GET", path, {}, {}, bearer); }
+    Answer get(const QString &path, const QString &bearer)
+    {
+        return send("GET", path, {}, {}, bearer);
+    }
 
 private:
     void startServer()

@@ -10,7 +10,7 @@
 
 ThemeMode::ThemeMode() : m_change(new QVariantAnimation(this))
 {
-    qApp->installEventFilter(this);
+    QCoreApplication::instance()->installEventFilter(this); // also a QCoreApplication, in tests
     m_dark = isDark();
     m_darkness = m_dark ? 1 : 0;
     m_change->setDuration(changeMs());
@@ -87,7 +87,8 @@ QColor ThemeMode::blend(const QColor &from, const QColor &to, qreal t)
 
 bool ThemeMode::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange)
+    if (watched == QCoreApplication::instance() &&
+        event->type() == QEvent::ApplicationPaletteChange)
         refresh();
     return QObject::eventFilter(watched, event);
 }

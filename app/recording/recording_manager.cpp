@@ -16,6 +16,8 @@ RecordingManager::RecordingManager(AppContext &context, QObject *parent)
     : QObject(parent), m_context(context), m_lines(std::make_unique<TranscriptLinesModel>()),
       m_journal(RecordingJournal::recoveryDirIn(context.config().stateDir))
 {
+    m_viewTick.setInterval(kViewTickMs);
+    connect(&m_viewTick, &QTimer::timeout, this, &RecordingManager::publishToView);
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, [this] {
         setElapsed(m_elapsed + 1);
@@ -115,20 +117,36 @@ void RecordingManager::subscribeToTranscript()
 {
     unsubscribe();
     m_transcriptSubscription = connect(&service(), &SonioxRealtimeService::transcriptStream, this,
-                                       &RecordingManager::setTranscript);
+                                       [this](const QString &text) {
+                                           m_pendingTranscript = text;
+                                           m_transcriptPending = true;
+                                       });
+    m_viewTick.start();
 }
 
 void RecordingManager::subscribeToLevel()
 {
     m_timer.start();
     m_levelSubscription = connect(&service(), &SonioxRealtimeService::amplitudeStream, this,
-                                  &RecordingManager::setLevel);
+                                  [this](double level) { m_pendingLevel = level; });
+}
+
+void RecordingManager::publishToView()
+{
+    if (m_transcriptPending) {
+        m_transcriptPending = false;
+        setTranscript(m_pendingTranscript);
+    }
+    if (m_pendingLevel != m_level)
+        setLevel(m_pendingLevel);
 }
 
 void RecordingManager::unsubscribe()
 {
     disconnect(m_transcriptSubscription);
     disconnect(m_levelSubscription);
+    m_viewTick.stop();
+    m_transcriptPending = false;
 }
 
 void RecordingManager::syncJournal()
@@ -200,6 +218,7 @@ QCoro::Task<> RecordingManager::stop()
     if (!isRecording() || m_busy)
         co_return;
     QPointer<RecordingManager> self(this);
+    m_pendingLevel = 0;
     setLevel(0);
     setBusy(true);
     setState(Idle);

@@ -59,6 +59,8 @@ public:
     static constexpr int kReportWaitMs = 30000;
     // How often the recording in progress reaches its journal on disk.
     static constexpr int kJournalSyncSeconds = 3;
+    // The live transcript and level reach the view together, once per tick: one repaint for both.
+    static constexpr int kViewTickMs = 100;
 
     explicit RecordingManager(AppContext &context, QObject *parent = nullptr);
     ~RecordingManager() override;
@@ -129,6 +131,7 @@ private:
     void subscribeToLevel();
     void unsubscribe();
     void syncJournal();
+    void publishToView();
     void onInputLost(const QString &description);
     bool isPending() const { return m_state == PendingSave && !isBusy(); }
     void resetTranscript();
@@ -150,6 +153,10 @@ private:
     qint64 m_sessionSeconds = 0; // seconds of the recording already reported as segments
     double m_level = 0;
     QTimer m_timer;
+    QTimer m_viewTick;
+    QString m_pendingTranscript;
+    bool m_transcriptPending = false;
+    double m_pendingLevel = 0;
     QMetaObject::Connection m_transcriptSubscription;
     QMetaObject::Connection m_levelSubscription;
     int m_pendingReports = 0;   // completion and upload reports of saves, still running

@@ -16,7 +16,8 @@ std::optional<QString> optionalText(const QJsonValue &value)
 
 qint64 integerOr0(const QJsonValue &value)
 {
-    return value.isDouble() ? qint64(value.toDouble()) : 0;
+    // Bounded: a wild time from the service must not overflow qint64 once shifted.
+    return value.isDouble() ? qint64(std::clamp(value.toDouble(), -1e15, 1e15)) : 0;
 }
 
 QString speakerLabel(const std::optional<QString> &speaker)

@@ -79,9 +79,10 @@ std::optional<QString> redactedSessionConfig(const QByteArray &message)
         QStringLiteral(R"re(("api_key"\s*:\s*)"(?:[^"\\]|\\.)*")re"));
     QString text = QString::fromUtf8(message);
     text.replace(apiKeyMember, QStringLiteral(R"(\1"[redacted]")"));
-    if (!text.contains(QLatin1String("\\u")))
+    if (!text.contains(QLatin1Char('\\')))
         return text;
-    // An escaped member name would slip past the pattern: the parsed object, redacted, instead.
+    // An escaped member name (any escape, "\k" included) would slip past the pattern: the parsed
+    // object, redacted, instead.
     QJsonObject config = doc.object();
     if (config.contains("api_key"))
         config.insert("api_key", QStringLiteral("[redacted]"));

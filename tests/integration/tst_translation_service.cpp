@@ -236,10 +236,12 @@ private slots:
         script({step({token("Never", "en", true)}, 1 << 30)});
         start("en", "es");
         bool stopped = false;
-        auto stopping = [&]() -> QCoro::Task<> {
+        // The coroutine outlives this expression: its lambda must too.
+        const auto stopAndNote = [&]() -> QCoro::Task<> {
             co_await m_service->stop();
             stopped = true;
-        }();
+        };
+        auto stopping = stopAndNote();
         m_service->dispose();
         QTRY_VERIFY(stopped);
         QVERIFY(m_published.isEmpty());

@@ -324,24 +324,21 @@ private slots:
     {
         QTemporaryDir docs;
         // A child process appends as fast as it can; it is killed at a random moment, many times.
-        int checked = 0;
         for (int round = 0; round < 12; ++round) {
             QProcess writer;
             writer.start(QCoreApplication::applicationFilePath(),
                          {"--append-forever", docs.path()});
             QVERIFY(writer.waitForStarted());
-            QTest::qWait(150 + QRandomGenerator::global()->bounded(150));
+            LocalTranscriptionStore store(docs.path());
+            // Killed while it writes, however slowly it starts (a sanitizer build is slow).
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(store.filePath()), 30000);
+            QTest::qWait(QRandomGenerator::global()->bounded(150));
             ::kill(pid_t(writer.processId()), SIGKILL);
             writer.waitForFinished();
-            LocalTranscriptionStore store(docs.path());
-            if (!QFile::exists(store.filePath()))
-                continue; // killed before its first write
             QVERIFY2(JsonSpans::arrayElements(readAll(store.filePath())).has_value(),
                      "the file is torn");
             await(store.loadAll());
-            ++checked;
         }
-        QVERIFY(checked > 6);
     }
 
     void wavFileBytes_data()

@@ -74,7 +74,7 @@ private slots:
         QFETCH(QString, query);
         QFETCH(QStringList, names);
         QStringList found;
-        for (const LanguageOption &option : translation::filteredLanguages(query))
+        for (const TranslationLanguage &option : translation::filteredLanguages(query))
             found << option.name;
         QCOMPARE(found, names);
     }

@@ -6,7 +6,6 @@
 #include <QJsonValue>
 
 #include <algorithm>
-#include <cmath>
 
 namespace library {
 
@@ -43,7 +42,7 @@ qint64 wholeSeconds(const QJsonValue &value)
     if (value.isUndefined() || value.isNull())
         return 0;
     const double number = value.toDouble();
-    if (!value.isDouble() || number != std::floor(number))
+    if (!value.isDouble() || number != double(value.toInteger())) // also out of qint64's range
         throw AppError(QStringLiteral("audioLength is not an integer"));
     return qint64(number);
 }

@@ -38,14 +38,16 @@ Item {
                 }
             }
             Repeater {
-                model: page.ai.hasActiveText ? [
-                    { tip: "Copy", icon: page.copied ? "check" : "content_copy", action: page._copyToClipboard },
+                // Made once: a model that followed the text would rebuild the buttons on every word.
+                model: [
+                    { tip: "Copy", icon: "content_copy", action: page._copyToClipboard },
                     { tip: "Email", icon: "mail_outline", action: page._emailTranscript },
                     { tip: "Save to file", icon: "download", action: page.saveToFile }
-                ] : []
+                ]
                 delegate: IconButton {
                     required property var modelData
-                    iconName: modelData.icon
+                    visible: page.ai.hasActiveText
+                    iconName: modelData.tip === "Copy" && page.copied ? "check" : modelData.icon
                     tip: modelData.tip
                     onClicked: modelData.action()
                 }

@@ -6,9 +6,9 @@ namespace {
 const QString kAutoDetect = QStringLiteral("any");
 } // namespace
 
-const QList<LanguageOption> &translation::catalogue()
+const QList<TranslationLanguage> &translation::catalogue()
 {
-    static const QList<LanguageOption> languages{
+    static const QList<TranslationLanguage> languages{
         {"any", "🌐", "Any (auto-detect)"},
         {"en", "🇬🇧", "English"},
         {"sl", "🇸🇮", "Slovenian"},
@@ -53,11 +53,11 @@ const QList<LanguageOption> &translation::catalogue()
     return languages;
 }
 
-QList<LanguageOption> translation::filteredLanguages(const QString &query)
+QList<TranslationLanguage> translation::filteredLanguages(const QString &query)
 {
     const QString q = query.toLower();
-    QList<LanguageOption> shown;
-    for (const LanguageOption &option : catalogue()) {
+    QList<TranslationLanguage> shown;
+    for (const TranslationLanguage &option : catalogue()) {
         if (option.code == kAutoDetect)
             continue;
         if (q.isEmpty() || option.label().toLower().contains(q) ||
@@ -69,7 +69,7 @@ QList<LanguageOption> translation::filteredLanguages(const QString &query)
 
 QString getLanguageName(const QString &code)
 {
-    for (const LanguageOption &option : translation::catalogue())
+    for (const TranslationLanguage &option : translation::catalogue())
         if (option.code == code)
             return option.name;
     return code;
@@ -77,7 +77,7 @@ QString getLanguageName(const QString &code)
 
 QString getLanguageFlag(const QString &code)
 {
-    for (const LanguageOption &option : translation::catalogue())
+    for (const TranslationLanguage &option : translation::catalogue())
         if (option.code == code)
             return option.flag;
     return QStringLiteral("\U0001F3F3\uFE0F");
@@ -86,7 +86,7 @@ QString getLanguageFlag(const QString &code)
 QVariantList TranslationLanguages::_getFiltered(const QString &query) const
 {
     QVariantList rows;
-    for (const LanguageOption &option : translation::filteredLanguages(query))
+    for (const TranslationLanguage &option : translation::filteredLanguages(query))
         rows.append(
             QVariantMap{{"code", option.code}, {"flag", option.flag}, {"name", option.name}});
     return rows;

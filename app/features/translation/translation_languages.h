@@ -11,7 +11,7 @@
 // The languages live translation offers: the speech service's code, a flag and an English name.
 // "any" stands for automatic detection; it names side A of one-way sessions and is never offered
 // for selection.
-struct VELLORA_APP_EXPORT LanguageOption
+struct VELLORA_APP_EXPORT TranslationLanguage
 {
     QString code;
     QString flag;
@@ -22,10 +22,10 @@ struct VELLORA_APP_EXPORT LanguageOption
 };
 
 namespace translation {
-VELLORA_APP_EXPORT const QList<LanguageOption> &catalogue();
+VELLORA_APP_EXPORT const QList<TranslationLanguage> &catalogue();
 // The selectable options whose label or code contains `query` (case-insensitive, untrimmed), in
 // catalogue order.
-VELLORA_APP_EXPORT QList<LanguageOption> filteredLanguages(const QString &query);
+VELLORA_APP_EXPORT QList<TranslationLanguage> filteredLanguages(const QString &query);
 } // namespace translation
 
 // The catalogue's name of `code`, or the code itself when it is not in the catalogue.

@@ -23,10 +23,10 @@ const QString kAutoDetect = QStringLiteral("any");
 
 bool isSelectable(const QString &code)
 {
-    const QList<LanguageOption> &languages = translation::catalogue();
+    const QList<TranslationLanguage> &languages = translation::catalogue();
     return code != kAutoDetect &&
            std::any_of(languages.begin(), languages.end(),
-                       [&](const LanguageOption &option) { return option.code == code; });
+                       [&](const TranslationLanguage &option) { return option.code == code; });
 }
 } // namespace
 

@@ -98,8 +98,11 @@ private slots:
         noDate.remove("createdAt");
         QJsonObject realLength = cloud("A", "", "R");
         realLength.insert("audioLength", 12.5);
+        QJsonObject tooLong = cloud("A", "", "R");
+        tooLong.insert("audioLength", 9223372036854775808.0); // 2^63: one past qint64
         QTest::newRow("no createdAt") << noDate;
         QTest::newRow("audioLength not whole") << realLength;
+        QTest::newRow("audioLength past qint64") << tooLong;
     }
     void cloudRecordsOfTheWrongShapeFail()
     {

@@ -6,6 +6,7 @@
 #include <QJsonValue>
 
 #include <algorithm>
+#include <cmath>
 
 namespace library {
 
@@ -41,8 +42,12 @@ qint64 wholeSeconds(const QJsonValue &value)
 {
     if (value.isUndefined() || value.isNull())
         return 0;
+    // 2^63 itself compares equal to the largest qint64 once rounded to double, so the range
+    // is checked on the double before converting.
+    constexpr double kQint64End = 9223372036854775808.0; // 2^63
     const double number = value.toDouble();
-    if (!value.isDouble() || number != double(value.toInteger())) // also out of qint64's range
+    if (!value.isDouble() || !(number >= -kQint64End && number < kQint64End) ||
+        number != std::trunc(number))
         throw AppError(QStringLiteral("audioLength is not an integer"));
     return qint64(number);
 }

@@ -46,7 +46,7 @@ void storeToken(LocalServer &server, const QString &sub, const QString &recordin
     server.db().exec("INSERT INTO recording_tokens (token, sub, token_json, text, start_ms, "
                      "is_final) VALUES (?, ?, ?, ?, ?, ?)",
                      {recording, sub, tokenText, token.value("text").toString(),
-                      qint64(token.value("start_ms").toDouble()), isFinal ? 1 : 0});
+                      token.value("start_ms").toInteger(), isFinal ? 1 : 0});
 }
 
 // Makes (or refreshes) the cloud transcript of a completed recording; `firstKey` becomes its

@@ -40,7 +40,7 @@ bool SpeechScripts::setFromJson(const QJsonObject &description)
     for (const QJsonValue &value : description.value("steps").toArray()) {
         const QJsonObject step = value.toObject();
         script.steps.append({step.value("delayMs").toInt(),
-                             qint64(step.value("afterAudioBytes").toDouble()),
+                             step.value("afterAudioBytes").toInteger(),
                              step.value("message").toObject(), step.value("close").toBool()});
     }
     if (description.value("key").isString())

@@ -1,8 +1,10 @@
 #include "app_main.h"
+#include "command_line.h"
 #include "engine.h"
 #include "logging.h"
 #include "main_window.h"
 #include "platform_registrant.h"
+#include "sign_in_command.h"
 #include "text_injector_channel.h"
 #include "transcribe_command.h"
 
@@ -17,33 +19,29 @@
 
 namespace {
 
-void describeApplication()
+void describeApplication(bool verbose)
 {
     QCoreApplication::setApplicationName(QStringLiteral("Vellora"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("vellora.com"));
-    DebugLog::install(DebugLog::defaultLogFile());
+    DebugLog::install(DebugLog::defaultLogFile(),
+                      verbose ? DebugLog::Detail::Debug : DebugLog::Detail::Info);
 }
 
-// The headless transcription needs no display.
-int runWithoutWindow(int argc, char *argv[])
+// The commands of a terminal need no display.
+int runWithoutWindow(int argc, char *argv[], const CommandLine &line)
 {
     QCoreApplication application(argc, argv);
-    describeApplication();
+    describeApplication(line.verbose);
     embedding::Engine engine;
     registerHeadlessServices(engine);
-    return runTranscribeCommand(engine, application.arguments());
-}
-
-// Addresses among the arguments: the desktop starts us with the browser's return address.
-QList<QUrl> addressArguments(int argc, char *argv[])
-{
-    QList<QUrl> urls;
-    for (int i = 1; i < argc; ++i) {
-        const QString argument = QString::fromLocal8Bit(argv[i]);
-        if (!argument.startsWith(QLatin1Char('-')) && argument.contains(QStringLiteral("://")))
-            urls << QUrl(argument, QUrl::StrictMode);
+    switch (line.action) {
+    case CommandLine::Action::Transcribe:
+        return runTranscribeCommand(engine, line.transcribe);
+    case CommandLine::Action::SignIn:
+        return runSignInCommand(engine);
+    default:
+        return runSignOutCommand(engine);
     }
-    return urls;
 }
 
 // A launch started with an address hands it to the running instance; it never runs on its own.
@@ -56,21 +54,13 @@ int relayToRunningInstance(int argc, char *argv[], const QList<QUrl> &urls)
     return 1;
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+int runWindow(int argc, char *argv[], const CommandLine &line)
 {
-    if (isTranscribeCommand(QStringList(argv, argv + argc)))
-        return runWithoutWindow(argc, argv);
-    if (const QList<QUrl> urls = addressArguments(argc, argv); !urls.isEmpty())
-        return relayToRunningInstance(argc, argv, urls);
-
     QGuiApplication application(argc, argv);
-    describeApplication();
+    describeApplication(line.verbose);
     QGuiApplication::setDesktopFileName(QStringLiteral("com.vellora.desktop"));
     QQuickStyle::setStyle(QStringLiteral("Material"));
-
-    const AppOptions options = AppOptions::parse(application.arguments());
+    const AppOptions &options = line.window;
 
     // One app per user (a screenshot runs on its own): it receives the sign-in return addresses,
     // and a later launch brings its window to the front instead of opening another.
@@ -105,4 +95,28 @@ int main(int argc, char *argv[])
     if (const int failure = startApp(engine, options); failure != 0)
         return failure;
     return application.exec();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const CommandLine line = CommandLine::parse(QStringList(argv, argv + argc));
+    switch (line.action) {
+    case CommandLine::Action::Print:
+        std::fputs(qPrintable(line.text), stdout);
+        return 0;
+    case CommandLine::Action::Refuse:
+        std::fprintf(stderr, "vellora: %s\nTry '%s --help'.\n", qPrintable(line.error), argv[0]);
+        return CommandLine::kUsageError;
+    case CommandLine::Action::ForwardAddresses:
+        return relayToRunningInstance(argc, argv, line.addresses);
+    case CommandLine::Action::Transcribe:
+    case CommandLine::Action::SignIn:
+    case CommandLine::Action::SignOut:
+        return runWithoutWindow(argc, argv, line);
+    case CommandLine::Action::RunWindow:
+        break;
+    }
+    return runWindow(argc, argv, line);
 }

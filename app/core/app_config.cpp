@@ -76,3 +76,14 @@ QString AppConfig::startUpError() const
                               QStringLiteral("the speech key"), QStringLiteral("ws"),
                               QStringLiteral("wss"));
 }
+
+std::optional<DotEnv> loadStartUpConfiguration(AppConfig *config, QString *error)
+{
+    std::optional<DotEnv> env = DotEnv::load(error);
+    *config = AppConfig::load();
+    if (!env)
+        return std::nullopt;
+    // Then the addresses: one that would carry a secret in the clear stops the start too.
+    *error = config->startUpError();
+    return error->isEmpty() ? env : std::nullopt;
+}

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "dot_env.h"
 #include "vellora_app_export.h"
 
 #include <QUrl>
+
+#include <optional>
 
 // Where the App's outside services are. Each value comes from its environment variable, else from
 // the user's config file (vellora/vellora.conf: backend_url=, speech_url=), else the local
@@ -24,3 +27,8 @@ struct VELLORA_APP_EXPORT AppConfig
     // wss) unless it is on this machine (127.0.0.0/8, ::1, localhost).
     QString startUpError() const;
 };
+
+// The configuration the App starts with: the ".env" file and the addresses (loaded into
+// `config`). Nothing, and `error` says why, when either must stop the start.
+VELLORA_APP_EXPORT std::optional<DotEnv> loadStartUpConfiguration(AppConfig *config,
+                                                                  QString *error);

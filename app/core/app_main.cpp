@@ -22,7 +22,6 @@
 
 #include <QPointer>
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QQmlComponent>
 #include <QQuickItem>
@@ -30,20 +29,6 @@
 #include <QTimer>
 
 #include <cstdio>
-
-AppOptions AppOptions::parse(const QStringList &arguments)
-{
-    QCommandLineParser parser;
-    parser.addOption({QStringLiteral("screenshot"),
-                      QStringLiteral("Save the window to FILE and quit."), QStringLiteral("FILE")});
-    parser.addOption({QStringLiteral("theme"), QStringLiteral("Start in the light or dark theme."),
-                      QStringLiteral("MODE")});
-    parser.parse(arguments);
-    AppOptions options;
-    options.screenshotPath = parser.value(QStringLiteral("screenshot"));
-    options.theme = parser.value(QStringLiteral("theme"));
-    return options;
-}
 
 namespace {
 
@@ -157,11 +142,9 @@ QCoro::Task<> showWindowAndRoot(embedding::Engine *engine, std::shared_ptr<Windo
 int startApp(embedding::Engine &engine, const AppOptions &options)
 {
     QString error;
-    std::optional<DotEnv> env = DotEnv::load(&error);
-    AppConfig config = AppConfig::load();
-    if (env) // then the addresses: one that would carry a secret in the clear stops the start too
-        error = config.startUpError();
-    if (!error.isEmpty()) {
+    AppConfig config;
+    std::optional<DotEnv> env = loadStartUpConfiguration(&config, &error);
+    if (!env) {
         std::fprintf(stderr, "vellora: %s\n", qPrintable(error));
         return 2;
     }

@@ -13,9 +13,7 @@ class Engine;
 struct VELLORA_APP_EXPORT AppOptions
 {
     QString screenshotPath; // --screenshot FILE.png: draw the window once, save it, quit
-    QString theme;          // --theme light|dark: start in this theme (screenshots)
-
-    static AppOptions parse(const QStringList &arguments);
+    QString theme;          // --theme light|dark|system: start in this theme
 };
 
 // The App's entry: loads ".env", readies, shows and focuses the window through the window manager,

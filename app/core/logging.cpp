@@ -24,7 +24,31 @@ namespace {
 // Log lines may come from worker threads, so the sink is guarded.
 QMutex sinkMutex;
 QFile *sinkFile = nullptr;
+qint64 sinkLimit = kMaxFileBytes;
 QStringList secrets;
+
+void openSink(const QString &path)
+{
+    delete sinkFile;
+    sinkFile = new QFile(path);
+    if (!sinkFile->open(QIODevice::Append | QIODevice::Text)) {
+        delete sinkFile;
+        sinkFile = nullptr;
+        return;
+    }
+    sinkFile->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// The full file moves aside (one old file is kept) and a new one starts.
+void rotateSink()
+{
+    const QString path = sinkFile->fileName();
+    const QString previous = path + QStringLiteral(".1");
+    sinkFile->close();
+    QFile::remove(previous);
+    QFile::rename(path, previous);
+    openSink(path);
+}
 
 const char *levelName(QtMsgType type)
 {
@@ -57,8 +81,12 @@ void handler(QtMsgType type, const QMessageLogContext &context, const QString &m
             .toUtf8();
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
     if (sinkFile) {
-        sinkFile->write(line);
-        sinkFile->flush();
+        if (sinkFile->size() + line.size() > sinkLimit && sinkFile->size() > 0)
+            rotateSink();
+        if (sinkFile) {
+            sinkFile->write(line);
+            sinkFile->flush();
+        }
     }
     if (type == QtFatalMsg)
         std::abort();
@@ -66,20 +94,18 @@ void handler(QtMsgType type, const QMessageLogContext &context, const QString &m
 
 } // namespace
 
-void install(const QString &logFile)
+void install(const QString &logFile, Detail detail, qint64 maxFileBytes)
 {
     {
         QMutexLocker lock(&sinkMutex);
         QDir().mkpath(QFileInfo(logFile).absolutePath());
-        delete sinkFile;
-        sinkFile = new QFile(logFile);
-        if (!sinkFile->open(QIODevice::Append | QIODevice::Text)) {
-            delete sinkFile;
-            sinkFile = nullptr;
-        } else {
-            sinkFile->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        }
+        sinkLimit = maxFileBytes;
+        openSink(logFile);
     }
+    // Qt's default writes every category's debug lines; QT_LOGGING_RULES still comes after these.
+    QLoggingCategory::setFilterRules(detail == Detail::Debug
+                                         ? QStringLiteral("vellora.*.debug=true")
+                                         : QStringLiteral("*.debug=false"));
     qInstallMessageHandler(handler);
 }
 

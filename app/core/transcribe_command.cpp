@@ -11,9 +11,9 @@
 #include "recording_finalizer.h"
 #include "settings_store.h"
 #include "soniox_realtime_service.h"
+#include "terminal_command.h"
 #include "wav_file_recorder.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -72,8 +72,7 @@ QCoro::Task<int> transcribe(embedding::Engine *engine, AppConfig config, QString
     Preferences preferences(*settings);
     const std::optional<StoredSignIn> signIn = co_await preferences.readSignIn();
     if (!signIn) {
-        std::fprintf(stderr,
-                     "vellora: not signed in. Sign in once in the app, then run this again.\n");
+        std::fprintf(stderr, "vellora: not signed in. Run vellora_desktop --sign-in first.\n");
         co_return 3;
     }
     DebugLog::redact(signIn->accessToken);
@@ -142,26 +141,9 @@ QCoro::Task<int> transcribe(embedding::Engine *engine, AppConfig config, QString
 
 } // namespace
 
-bool isTranscribeCommand(const QStringList &arguments)
+int runTranscribeCommand(embedding::Engine &engine, const TranscribeRequest &request)
 {
-    return arguments.contains(QStringLiteral("--transcribe"));
-}
-
-int runTranscribeCommand(embedding::Engine &engine, const QStringList &arguments)
-{
-    QCommandLineParser parser;
-    parser.addOption({QStringLiteral("transcribe"),
-                      QStringLiteral("Transcribe a 16 kHz mono WAV file."),
-                      QStringLiteral("FILE")});
-    parser.addOption({QStringLiteral("speakers"), QStringLiteral("Label speakers.")});
-    parser.addOption({QStringLiteral("languages"), QStringLiteral("Label languages.")});
-    parser.addOption({QStringLiteral("hint"), QStringLiteral("A language hint (repeatable)."),
-                      QStringLiteral("CODE")});
-    if (!parser.parse(arguments)) {
-        std::fprintf(stderr, "vellora: %s\n", qPrintable(parser.errorText()));
-        return 2;
-    }
-    const QString file = parser.value(QStringLiteral("transcribe"));
+    const QString file = request.file;
     try {
         WavFileRecorder::readSamples(file); // a clear error before anything is sent
     } catch (const AppError &e) {
@@ -174,14 +156,8 @@ int runTranscribeCommand(embedding::Engine &engine, const QStringList &arguments
         return 2;
     }
 
-    int exitCode = 1;
-    auto run = [&]() -> QCoro::Task<> {
-        exitCode = co_await transcribe(
-            &engine, config, file, parser.isSet(QStringLiteral("speakers")),
-            parser.isSet(QStringLiteral("languages")), parser.values(QStringLiteral("hint")));
-        QCoreApplication::exit(exitCode);
-    };
-    auto task = run();
-    QCoreApplication::exec();
-    return exitCode;
+    return runTerminalCommand([&] {
+        return transcribe(&engine, config, file, request.speakers, request.languages,
+                          request.hints);
+    });
 }

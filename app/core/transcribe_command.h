@@ -2,7 +2,7 @@
 
 #include "vellora_app_export.h"
 
-#include <QStringList>
+#include "command_line.h"
 
 namespace embedding {
 class Engine;
@@ -12,6 +12,5 @@ class Engine;
 // recording without a window. Uses the stored sign-in, plays the file into a live session against
 // the configured backend and speech service, prints the growing transcript, then saves the
 // recording exactly as the dashboard's auto-save does. Returns the process exit code.
-VELLORA_APP_EXPORT bool isTranscribeCommand(const QStringList &arguments);
 VELLORA_APP_EXPORT int runTranscribeCommand(embedding::Engine &engine,
-                                            const QStringList &arguments);
+                                            const TranscribeRequest &request);

@@ -119,13 +119,14 @@ private slots:
         QCOMPARE(cloud.size(), 1);
         QCOMPARE(cloud.first().toObject().value("liveTokenID").toString(), key);
 
-        // The log of the whole run holds no key and no token.
+        // The log of the whole run holds no key, no token and none of the words said.
         QFile log(m_home.filePath("state/vellora/vellora.log"));
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QByteArray logText = log.readAll();
         QVERIFY(logText.contains("Sending config"));
         QVERIFY(!logText.contains(user.token.toUtf8()));
         QVERIFY(!logText.contains(key.toUtf8()));
+        QVERIFY(!logText.contains("budget"));
     }
 };
 

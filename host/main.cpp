@@ -12,6 +12,7 @@
 #include "x11_text_injection.h"
 
 #include <QGuiApplication>
+#include <QIcon>
 #include <QQuickStyle>
 #include <QUrl>
 
@@ -59,6 +60,9 @@ int runWindow(int argc, char *argv[], const CommandLine &line)
     QGuiApplication application(argc, argv);
     describeApplication(line.verbose);
     QGuiApplication::setDesktopFileName(QStringLiteral("com.vellora.desktop"));
+    QGuiApplication::setWindowIcon(
+        QIcon::fromTheme(QStringLiteral("com.vellora.desktop"),
+                         QIcon(QStringLiteral(":/vellora/com.vellora.desktop.svg"))));
     QQuickStyle::setStyle(QStringLiteral("Material"));
     const AppOptions &options = line.window;
 

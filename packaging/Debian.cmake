@@ -22,12 +22,12 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
 # Loaded at run time, so invisible to dpkg-shlibdeps: the QML modules the views import (with the
-# Material style), the icon and UI fonts, xdg-utils for opening links and registering the
+# Material style), the SVG image plugin (the window's icon), the icon and UI fonts, xdg-utils for opening links and registering the
 # vellora:// handler, and the local server's speech model and translator.
 set(vellora_runtime_depends
     qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtqml-workerscript
     qml6-module-qtquick-controls qml6-module-qtquick-templates qml6-module-qtquick-layouts
-    qml6-module-qtquick-shapes qml6-module-qt5compat-graphicaleffects
+    qml6-module-qtquick-shapes qml6-module-qt5compat-graphicaleffects libqt6svg6
     fonts-material-design-icons-iconfont fonts-inter xdg-utils pocketsphinx-en-us apertium apertium-en-es)
 list(JOIN vellora_runtime_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 # Without these the app still runs: settings fall back to a file without a keyring, and language

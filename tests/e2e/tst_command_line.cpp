@@ -5,7 +5,7 @@
 #include "wait_until.h"
 
 #include <QProcess>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -13,8 +13,9 @@
 #include "web_auth.h"
 
 #include <QProcess>
+#include <QTemporaryFile>
+#include <QTest>
 #include <QUrlQuery>
-#include <QtTest>
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "wait_until.h"
 
 #include <QProcess>
-#include <QtTest>
+#include <QTest>
 
 class TestTranscribeCommand : public QObject
 {

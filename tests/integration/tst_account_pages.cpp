@@ -18,7 +18,7 @@
 #include "url_opener.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 // A browser that remembers what it was asked to open.
 class RecordingBrowser : public UrlOpener

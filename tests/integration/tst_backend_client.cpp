@@ -5,7 +5,7 @@
 #include "backend_client.h"
 #include "local_server_fixture.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

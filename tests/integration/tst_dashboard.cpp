@@ -19,7 +19,7 @@
 #include "transcribe_page_controller.h"
 #include "wav_file_recorder.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestDashboard : public QObject
 {

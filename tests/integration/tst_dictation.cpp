@@ -15,7 +15,7 @@
 #include "speech_fixture.h"
 #include "text_injector_channel.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

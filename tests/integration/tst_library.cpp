@@ -15,7 +15,8 @@
 #include "transcript_view_page_controller.h"
 #include "transcripts_list_controller.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using namespace library;
 

@@ -4,8 +4,8 @@
 
 #include <QCryptographicHash>
 #include <QTcpSocket>
+#include <QTest>
 #include <QUrlQuery>
-#include <QtTest>
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include <QScopeGuard>
 #include <QTcpSocket>
+#include <QTest>
 #include <QTimer>
 #include <QUrlQuery>
-#include <QtTest>
 
 #include <sys/stat.h>
 

@@ -10,7 +10,8 @@
 #include "speech_connection.h"
 #include "speech_fixture.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 

@@ -4,7 +4,8 @@
 #include "speech_client.h"
 #include "speech_fixture.h"
 
-#include <QtTest>
+#include <QProcess>
+#include <QTest>
 
 #include <sys/inotify.h>
 #include <unistd.h>

@@ -3,7 +3,7 @@
 #include "speech_client.h"
 #include "speech_fixture.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 #include <vector>

@@ -12,8 +12,9 @@
 #include "speech_fixture.h"
 #include "translation_page_controller.h"
 
+#include <QSignalSpy>
+#include <QTest>
 #include <QUrlQuery>
-#include <QtTest>
 
 using Mode = TranslationPageController::TranslationMode;
 

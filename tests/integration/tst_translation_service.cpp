@@ -6,7 +6,7 @@
 #include "soniox_two_way_service.h"
 #include "speech_fixture.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

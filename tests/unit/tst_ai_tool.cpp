@@ -4,7 +4,8 @@
 #include "ai_tool.h"
 #include "app_error.h"
 
-#include <QtTest>
+#include <QJsonDocument>
+#include <QTest>
 
 class TestAiTool : public QObject
 {

@@ -5,7 +5,7 @@
 
 #include <QLocalServer>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <sys/socket.h>
 #include <sys/stat.h>

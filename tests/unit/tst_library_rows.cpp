@@ -6,7 +6,7 @@
 #include "backend_client.h"
 #include "library_rows.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace library;
 

@@ -9,7 +9,8 @@
 #include "wav_file.h"
 
 #include <QProcess>
-#include <QtTest>
+#include <QRandomGenerator>
+#include <QTest>
 
 #include <csignal>
 #include <cstdio>

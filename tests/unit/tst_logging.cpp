@@ -4,7 +4,7 @@
 #include "logging.h"
 #include "transcript_assembler.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

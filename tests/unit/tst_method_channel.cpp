@@ -1,7 +1,8 @@
 #include "binary_messenger.h"
 #include "method_channel.h"
 
-#include <QtTest>
+#include <QTest>
+#include <QTimer>
 
 #include "await.h"
 
@@ -20,7 +21,8 @@ private slots:
             if (call.method == QLatin1String("echo"))
                 respond(MethodResult::success(call.arguments));
             else if (call.method == QLatin1String("fail"))
-                respond(MethodResult::error(QStringLiteral("INVALID_ARGS"), QStringLiteral("Missing text")));
+                respond(MethodResult::error(QStringLiteral("INVALID_ARGS"),
+                                            QStringLiteral("Missing text")));
             else
                 respond(MethodResult::notImplemented());
         });
@@ -34,24 +36,27 @@ private slots:
         QCOMPARE(failed.kind, MethodResult::Kind::Error);
         QCOMPARE(failed.errorCode, QStringLiteral("INVALID_ARGS"));
 
-        QCOMPARE(await(app.invokeMethod(QStringLiteral("Echo"))).kind, MethodResult::Kind::NotImplemented);
+        QCOMPARE(await(app.invokeMethod(QStringLiteral("Echo"))).kind,
+                 MethodResult::Kind::NotImplemented);
     }
 
     void noHandlerMeansNotImplemented()
     {
         BinaryMessenger messenger;
         MethodChannel app(&messenger, QStringLiteral("nobody/listens"));
-        QCOMPARE(await(app.invokeMethod(QStringLiteral("x"))).kind, MethodResult::Kind::NotImplemented);
+        QCOMPARE(await(app.invokeMethod(QStringLiteral("x"))).kind,
+                 MethodResult::Kind::NotImplemented);
     }
 
     void deliveryIsNeverSynchronous()
     {
         BinaryMessenger messenger;
         bool handled = false;
-        messenger.setMessageHandler(QStringLiteral("c"), [&](const QByteArray &, BinaryMessenger::Reply reply) {
-            handled = true;
-            reply({});
-        });
+        messenger.setMessageHandler(QStringLiteral("c"),
+                                    [&](const QByteArray &, BinaryMessenger::Reply reply) {
+                                        handled = true;
+                                        reply({});
+                                    });
         messenger.send(QStringLiteral("c"), QByteArray("x"));
         QVERIFY(!handled);
         QTRY_VERIFY(handled);
@@ -97,7 +102,8 @@ private slots:
             respond(MethodResult::success(1));
         });
         QByteArray reply;
-        messenger.send(QStringLiteral("c"), QByteArray("\xff\x00", 2), [&](const QByteArray &r) { reply = r; });
+        messenger.send(QStringLiteral("c"), QByteArray("\xff\x00", 2),
+                       [&](const QByteArray &r) { reply = r; });
         QTRY_VERIFY(!reply.isEmpty());
         const MethodResult result = StandardCodec::decodeResult(reply);
         QCOMPARE(result.errorCode, QStringLiteral("MALFORMED_CALL"));
@@ -109,11 +115,12 @@ private slots:
     void malformedReplyIsAnError()
     {
         BinaryMessenger messenger;
-        messenger.setMessageHandler(QStringLiteral("c"), [](const QByteArray &, BinaryMessenger::Reply reply) {
-            reply(QByteArray("\x07", 1));
-        });
+        messenger.setMessageHandler(
+            QStringLiteral("c"),
+            [](const QByteArray &, BinaryMessenger::Reply reply) { reply(QByteArray("\x07", 1)); });
         MethodChannel app(&messenger, QStringLiteral("c"));
-        QCOMPARE(await(app.invokeMethod(QStringLiteral("x"))).errorCode, QStringLiteral("MALFORMED_REPLY"));
+        QCOMPARE(await(app.invokeMethod(QStringLiteral("x"))).errorCode,
+                 QStringLiteral("MALFORMED_REPLY"));
     }
 };
 

@@ -13,7 +13,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 QStringList warnings;

@@ -6,7 +6,9 @@
 #include "recording_journal.h"
 #include "wav_file.h"
 
-#include <QtTest>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTest>
 
 #include <sys/stat.h>
 

@@ -5,9 +5,11 @@
 #include "keychain_settings_store.h"
 #include "preferences.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

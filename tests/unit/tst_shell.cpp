@@ -11,7 +11,7 @@
 
 #include <QQmlComponent>
 #include <QQmlEngine>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 std::shared_ptr<AppContext> contextWith(std::shared_ptr<SettingsStore> store)

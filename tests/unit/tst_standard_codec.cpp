@@ -1,6 +1,6 @@
 #include "standard_codec.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <limits>
 
@@ -22,7 +22,8 @@ private slots:
         QTest::newRow("int32 max") << QVariant(std::numeric_limits<qint32>::max());
         QTest::newRow("int64 min") << QVariant(std::numeric_limits<qint64>::min());
         QTest::newRow("int64 max") << QVariant(std::numeric_limits<qint64>::max());
-        QTest::newRow("int64 just past int32") << QVariant(qint64(std::numeric_limits<qint32>::max()) + 1);
+        QTest::newRow("int64 just past int32")
+            << QVariant(qint64(std::numeric_limits<qint32>::max()) + 1);
         QTest::newRow("double") << QVariant(3.141592653589793);
         QTest::newRow("negative double") << QVariant(-0.5e-300);
         QTest::newRow("empty string") << QVariant(QString(""));
@@ -35,8 +36,10 @@ private slots:
         for (int i = 0; i < 70000; ++i)
             big << i;
         QTest::newRow("list of 70000") << QVariant(big);
-        QTest::newRow("mixed list") << QVariant(QVariantList{1, QStringLiteral("two"), 3.0, QVariant(), false});
-        QVariantMap inner{{QStringLiteral("text"), QStringLiteral("hi")}, {QStringLiteral("n"), qint64(1) << 40}};
+        QTest::newRow("mixed list")
+            << QVariant(QVariantList{1, QStringLiteral("two"), 3.0, QVariant(), false});
+        QVariantMap inner{{QStringLiteral("text"), QStringLiteral("hi")},
+                          {QStringLiteral("n"), qint64(1) << 40}};
         QVariantMap outer{{QStringLiteral("inner"), inner},
                           {QStringLiteral("list"), QVariantList{inner, QVariantList{}}},
                           {QStringLiteral("empty"), QVariantMap{}}};
@@ -67,7 +70,8 @@ private slots:
 
     void methodCall()
     {
-        const MethodCall call{QStringLiteral("injectText"), QVariantMap{{QStringLiteral("text"), QStringLiteral("hé")}}};
+        const MethodCall call{QStringLiteral("injectText"),
+                              QVariantMap{{QStringLiteral("text"), QStringLiteral("hé")}}};
         const MethodCall decoded = decodeMethodCall(encodeMethodCall(call));
         QCOMPARE(decoded.method, call.method);
         QCOMPARE(decoded.arguments, call.arguments);
@@ -101,7 +105,9 @@ private slots:
         QTest::newRow("unknown tag") << QByteArray("\x09", 1);
         QTest::newRow("truncated int32") << QByteArray("\x03\x01\x02", 3);
         QTest::newRow("truncated int64") << QByteArray("\x04\x01\x02\x03\x04", 5);
-        QTest::newRow("string longer than message") << QByteArray("\x07\x05" "ab", 4);
+        QTest::newRow("string longer than message") << QByteArray("\x07\x05"
+                                                                  "ab",
+                                                                  4);
         QTest::newRow("huge uint32 size") << QByteArray("\x07\xff\xff\xff\xff\xff", 6);
         QTest::newRow("list count beyond message") << QByteArray("\x0c\xfe\xff\xff\x00", 5);
         QTest::newRow("map with int key") << QByteArray("\x0d\x01\x03\x01\x00\x00\x00\x00", 8);
@@ -122,7 +128,9 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("unknown envelope") << QByteArray("\x05\x00", 2);
-        QTest::newRow("error without message") << QByteArray("\x01\x07\x01" "E", 4);
+        QTest::newRow("error without message") << QByteArray("\x01\x07\x01"
+                                                             "E",
+                                                             4);
         QTest::newRow("error code not a string") << QByteArray("\x01\x01\x00\x00", 4);
         QTest::newRow("success without value") << QByteArray("\x00", 1);
     }

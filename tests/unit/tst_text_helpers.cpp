@@ -1,6 +1,6 @@
 #include "text_helpers.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestTextHelpers : public QObject
 {
@@ -12,13 +12,20 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("none") << QString() << "V";
         QTest::newRow("empty") << QString("") << "V";
-        QTest::newRow("one word") << "ada" << "A";
-        QTest::newRow("two words") << "Ada Lovelace" << "AL";
-        QTest::newRow("three words") << "ada byron lovelace" << "AB";
-        QTest::newRow("leading space") << " ada" << "A";
-        QTest::newRow("double space") << "ada  lovelace" << "A";
-        QTest::newRow("only spaces") << "   " << "V";
-        QTest::newRow("non-latin") << "élodie ñandú" << "ÉÑ";
+        QTest::newRow("one word") << "ada"
+                                  << "A";
+        QTest::newRow("two words") << "Ada Lovelace"
+                                   << "AL";
+        QTest::newRow("three words") << "ada byron lovelace"
+                                     << "AB";
+        QTest::newRow("leading space") << " ada"
+                                       << "A";
+        QTest::newRow("double space") << "ada  lovelace"
+                                      << "A";
+        QTest::newRow("only spaces") << "   "
+                                     << "V";
+        QTest::newRow("non-latin") << "élodie ñandú"
+                                   << "ÉÑ";
     }
     void initials()
     {

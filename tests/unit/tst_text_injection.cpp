@@ -6,7 +6,7 @@
 #include "text_injector.h"
 #include "text_injector_channel.h"
 
-#include <QtTest>
+#include <QTest>
 
 using embedding::MethodResult;
 

@@ -4,7 +4,9 @@
 #include "offline_session.h"
 #include "transcript_assembler.h"
 
-#include <QtTest>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QJsonDocument>
 #include <QScopeGuard>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 extern "C" {
 #include <libavformat/avformat.h>

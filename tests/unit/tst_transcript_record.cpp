@@ -4,7 +4,9 @@
 #include "transcript_player.h"
 #include "transcript_record.h"
 
-#include <QtTest>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTest>
 
 using library::TranscriptListItem;
 

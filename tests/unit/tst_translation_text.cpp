@@ -3,7 +3,7 @@
 #include "translation_languages.h"
 #include "translation_text.h"
 
-#include <QtTest>
+#include <QTest>
 
 using translation::Side;
 

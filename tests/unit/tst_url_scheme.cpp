@@ -3,7 +3,7 @@
 // no such file.
 #include "url_scheme.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestUrlScheme : public QObject
 {

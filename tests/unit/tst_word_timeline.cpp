@@ -4,7 +4,7 @@
 #include "word_timeline.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <QRasterWindow>
 #include <QScreen>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <xcb/xcb.h>
 

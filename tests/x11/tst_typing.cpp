@@ -3,7 +3,7 @@
 #include "typing_target.h"
 #include "x11_typist.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>

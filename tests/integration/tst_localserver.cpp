@@ -112,20 +112,8 @@ private:
     {
         const QString verifier =
             QStringLiteral("a-verifier-of-enough-length-0123456789-abcdefghij");
-        QUrlQuery query;
-        for (const auto &[key, value] :
-             QList<QPair<QString, QString>>{{"response_type", "code"},
-                                            {"client_id", "vellora-desktop"},
-                                            {"redirect_uri", "vellora://callback"},
-                                            {"state", "s"},
-                                            {"code_challenge", challengeFor(verifier)},
-                                            {"code_challenge_method", "S256"},
-                                            {"auto_approve", "1"},
-                                            {"name", name},
-                                            {"email", email}})
-            query.addQueryItem(key, QUrl::toPercentEncoding(value));
         const auto approved =
-            m_fixture.send("GET", "/authorize?" + query.toString(QUrl::FullyEncoded));
+            m_fixture.approveSignIn(challengeFor(verifier), {{"name", name}, {"email", email}});
         const QString code =
             QUrlQuery(QUrl(QString::fromUtf8(approved.header("location")))).queryItemValue("code");
         const QString token = m_fixture

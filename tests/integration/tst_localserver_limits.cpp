@@ -343,19 +343,7 @@ private slots:
     void overlongProfileAndFileNamesAre400()
     {
         const QString name(localserver::kMaxNameLength + 1, QLatin1Char('n'));
-        QUrlQuery query;
-        for (const auto &[key, value] :
-             QList<QPair<QString, QString>>{{"response_type", "code"},
-                                            {"client_id", "vellora-desktop"},
-                                            {"redirect_uri", "vellora://callback"},
-                                            {"state", "s"},
-                                            {"code_challenge", "c"},
-                                            {"code_challenge_method", "S256"},
-                                            {"auto_approve", "1"},
-                                            {"name", name}})
-            query.addQueryItem(key, QUrl::toPercentEncoding(value));
-        const auto signIn =
-            m_fixture.send("GET", "/authorize?" + query.toString(QUrl::FullyEncoded));
+        const auto signIn = m_fixture.approveSignIn("c", {{"name", name}});
         QCOMPARE(signIn.status, 400);
         QVERIFY(signIn.header("location").isEmpty());
 

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrlQuery>
 
 #include <memory>
 
@@ -81,6 +82,25 @@ public:
                               : QJsonDocument::fromJson(
                                     sent.last().toObject().value("body").toString().toUtf8())
                                     .object();
+    }
+
+    // The provider's sign-in page as the app's browser asks for it, approved at once for
+    // `profile` (name, email): the local server's shortcut for a browser that a test plays.
+    Answer approveSignIn(const QString &codeChallenge,
+                         const QList<QPair<QString, QString>> &profile)
+    {
+        QList<QPair<QString, QString>> items{{"response_type", "code"},
+                                             {"client_id", "vellora-desktop"},
+                                             {"redirect_uri", "vellora://callback"},
+                                             {"state", "s"},
+                                             {"code_challenge", codeChallenge},
+                                             {"code_challenge_method", "S256"},
+                                             {"auto_approve", "1"}};
+        items += profile;
+        QUrlQuery query;
+        for (const auto &[key, value] : items)
+            query.addQueryItem(key, QUrl::toPercentEncoding(value));
+        return send("GET", "/authorize?" + query.toString(QUrl::FullyEncoded));
     }
 
     void fault(const QJsonObject &fault)

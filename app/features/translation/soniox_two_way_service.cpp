@@ -24,6 +24,27 @@ QString textOf(const QJsonValue &value)
     return QString::fromUtf8(OrderedJsonObject::valueToJson(value));
 }
 
+// One token of a message, as both modes read it.
+struct Token
+{
+    QJsonObject object;
+    QString text;
+    QString language;
+    bool isFinal;
+};
+
+// Every token object of a message, in order.
+template <typename Visit> void forEachToken(const QJsonArray &tokens, Visit visit)
+{
+    for (const QJsonValue &value : tokens) {
+        if (!value.isObject())
+            continue;
+        const QJsonObject object = value.toObject();
+        visit(Token{object, textOf(object.value("text")), textOf(object.value("language")),
+                    object.value("is_final") == QJsonValue(true)});
+    }
+}
+
 QByteArray configuration(const QString &apiKey, const QString &languageA, const QString &languageB,
                          bool isOneWay)
 {
@@ -206,67 +227,55 @@ void SonioxTwoWayService::_handleMessage(const QString &frame)
     publishSorted(sorted);
 }
 
+void SonioxTwoWayService::SideText::add(const QString &text, bool isFinal)
+{
+    (isFinal ? finalText : partialText) += text;
+    hasFinal |= isFinal;
+}
+
 void SonioxTwoWayService::sortTwoWay(const QJsonArray &tokens, Sorted &sorted)
 {
-    for (const QJsonValue &value : tokens) {
-        if (!value.isObject())
-            continue;
-        const QJsonObject token = value.toObject();
-        const QString text = textOf(token.value("text"));
-        const QString language = textOf(token.value("language"));
-        const bool isFinal = token.value("is_final") == QJsonValue(true);
+    forEachToken(tokens, [&](const Token &token) {
         // With one language on both sides, its tokens belong to both.
-        if (language == m_languageA) {
-            (isFinal ? sorted.finalA : sorted.partialA) += text;
-            sorted.hasFinalA |= isFinal;
-        }
-        if (language == m_languageB) {
-            (isFinal ? sorted.finalB : sorted.partialB) += text;
-            sorted.hasFinalB |= isFinal;
-        }
-    }
+        if (token.language == m_languageA)
+            sorted.a.add(token.text, token.isFinal);
+        if (token.language == m_languageB)
+            sorted.b.add(token.text, token.isFinal);
+    });
 }
 
 void SonioxTwoWayService::sortOneWay(const QJsonArray &tokens, Sorted &sorted)
 {
-    for (const QJsonValue &value : tokens) {
-        if (!value.isObject())
-            continue;
-        const QJsonObject token = value.toObject();
-        const QString text = textOf(token.value("text"));
-        const QString language = textOf(token.value("language"));
-        const bool isFinal = token.value("is_final") == QJsonValue(true);
-        const QJsonValue statusValue = token.value("translation_status");
+    forEachToken(tokens, [&](const Token &token) {
+        const QJsonValue statusValue = token.object.value("translation_status");
         const QString status = statusValue.isNull() || statusValue.isUndefined()
                                    ? QStringLiteral("none")
                                    : textOf(statusValue);
+        const QString &language = token.language;
         if (status == QLatin1String("original") && !language.isEmpty() && language != m_languageB &&
             language != m_lastDetectedLanguage) {
             m_lastDetectedLanguage = language;
             publish(&SonioxTwoWayService::detectedLanguage, language);
         }
-        if (status == QLatin1String("original") || status == QLatin1String("none")) {
-            (isFinal ? sorted.finalA : sorted.partialA) += text;
-            sorted.hasFinalA |= isFinal;
-        } else if (status == QLatin1String("translation")) {
-            (isFinal ? sorted.finalB : sorted.partialB) += text;
-            sorted.hasFinalB |= isFinal;
-        }
-    }
+        if (status == QLatin1String("original") || status == QLatin1String("none"))
+            sorted.a.add(token.text, token.isFinal);
+        else if (status == QLatin1String("translation"))
+            sorted.b.add(token.text, token.isFinal);
+    });
 }
 
 void SonioxTwoWayService::publishSorted(Sorted &sorted)
 {
-    if (sorted.hasFinalA) {
-        m_finalTextA += sorted.finalA;
+    if (sorted.a.hasFinal) {
+        m_finalTextA += sorted.a.finalText;
         publish(&SonioxTwoWayService::finalA, m_finalTextA);
-        sorted.partialA.clear();
+        sorted.a.partialText.clear();
     }
-    if (sorted.hasFinalB) {
-        m_finalTextB += sorted.finalB;
+    if (sorted.b.hasFinal) {
+        m_finalTextB += sorted.b.finalText;
         publish(&SonioxTwoWayService::finalB, m_finalTextB);
-        sorted.partialB.clear();
+        sorted.b.partialText.clear();
     }
-    publish(&SonioxTwoWayService::partialA, sorted.partialA);
-    publish(&SonioxTwoWayService::partialB, sorted.partialB);
+    publish(&SonioxTwoWayService::partialA, sorted.a.partialText);
+    publish(&SonioxTwoWayService::partialB, sorted.b.partialText);
 }

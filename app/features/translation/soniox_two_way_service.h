@@ -66,12 +66,17 @@ signals:
     void drained();
 
 private:
-    // The four texts of one token message and whether each side got final text.
+    // What one token message brings to one side: new final text (if any) and the text that is
+    // not final yet.
+    struct SideText
+    {
+        QString finalText, partialText;
+        bool hasFinal = false;
+        void add(const QString &text, bool isFinal);
+    };
     struct Sorted
     {
-        QString finalA, partialA, finalB, partialB;
-        bool hasFinalA = false;
-        bool hasFinalB = false;
+        SideText a, b;
     };
 
     void sortTwoWay(const QJsonArray &tokens, Sorted &sorted);

@@ -3,6 +3,7 @@
 // to the local server (in its own process, so its work is not counted here). Needs an X server:
 // `xvfb-run -a -s "-screen 0 1280x800x24" bench_recording_frames`.
 #include "app_in_window.h"
+#include "logging.h"
 #include "local_server_process.h"
 #include "recording_manager.h"
 #include "silent_wav.h"
@@ -56,6 +57,7 @@ int main(int argc, char **argv)
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
     QTemporaryDir home;
+    DebugLog::install(home.filePath("vellora.log")); // logging as the app does by default
     LocalServerProcess server;
     AppInWindow app({server.baseUrl(), server.speechUrl()}, QDir(home.path()), server.createUser(),
                     writeSpeech(home));

@@ -61,14 +61,25 @@ private:
             .toString();
     }
 
+    // Keys are asked for before a connection opens: here a connection has only 1.5 s for its
+    // configuration, less than a busy machine may take to answer a series of key requests.
+    QStringList keys(int count, const LocalServerFixture::User *onlyUser = nullptr)
+    {
+        QStringList keys;
+        for (int i = 0; i < count; ++i)
+            keys << key(onlyUser ? *onlyUser : m_users[i]);
+        return keys;
+    }
+
     int configurationsReceived() { return int(m_fixture.requests("/transcribe-websocket").size()); }
 
     // A whole session: a sentence, then the end, then the "finished" message and the close.
     void transcribeOneSentence(const LocalServerFixture::User &user)
     {
+        const QString apiKey = key(user);
         SpeechClient client(url());
         QCOMPARE(client.socket.state(), QAbstractSocket::ConnectedState);
-        client.configure(transcriptionConfig(key(user)));
+        client.configure(transcriptionConfig(apiKey));
         client.stream(speechSamples("sentence5.wav"), 4);
         client.end();
         QVERIFY(client.waitClosed());
@@ -93,10 +104,11 @@ private slots:
     void sessionsStartingTogetherAllFinish()
     {
         QFETCH(int, sessions);
+        const QStringList apiKeys = keys(sessions);
         const auto clients = openClients(url(), sessions);
         for (int i = 0; i < sessions; ++i) {
             QCOMPARE(clients[i]->socket.state(), QAbstractSocket::ConnectedState);
-            clients[i]->configure(transcriptionConfig(key(m_users[i])));
+            clients[i]->configure(transcriptionConfig(apiKeys[i]));
         }
         // Every decoder is created by the first audio frame, so all of them start at once.
         streamTogether(clients, speechSamples("sentence5.wav"));
@@ -115,9 +127,10 @@ private slots:
     void sessionsVanishingMidStreamLeaveTheServerServing()
     {
         {
+            const QStringList apiKeys = keys(8);
             const auto clients = openClients(url(), 8);
             for (int i = 0; i < 8; ++i)
-                clients[i]->configure(transcriptionConfig(key(m_users[i])));
+                clients[i]->configure(transcriptionConfig(apiKeys[i]));
             streamTogether(clients, speechSamples("sentence2.wav"));
             for (const auto &client : clients)
                 client->socket.abort(); // while their audio is still being decoded
@@ -141,13 +154,14 @@ private slots:
         QFETCH(bool, binary);
         QFETCH(int, bytes);
         const int configurationsBefore = configurationsReceived();
+        const QString apiKey = key(m_users.first());
         SpeechClient client(url());
         if (configured)
-            client.configure(transcriptionConfig(key(m_users.first())));
+            client.configure(transcriptionConfig(apiKey));
         if (binary) {
             client.socket.sendBinaryMessage(QByteArray(bytes, '\1'));
         } else {
-            QJsonObject config = transcriptionConfig(key(m_users.first()));
+            QJsonObject config = transcriptionConfig(apiKey);
             config.insert("padding", QString(bytes, QLatin1Char('x')));
             client.configure(config);
         }
@@ -172,8 +186,9 @@ private slots:
 
     void configuredSessionOutlivesTheDeadline()
     {
+        const QString apiKey = key(m_users.first());
         SpeechClient client(url());
-        client.configure(transcriptionConfig(key(m_users.first())));
+        client.configure(transcriptionConfig(apiKey));
         QTest::qWait(int(kConfigDeadline.count()) * 2);
         QVERIFY(!client.closed);
         client.stream(speechSamples("sentence5.wav"), 4);
@@ -186,13 +201,14 @@ private slots:
     {
         const LocalServerFixture::User &user = m_users.first();
         const int configurationsBefore = configurationsReceived();
+        const QStringList apiKeys = keys(kSessionsPerUser + 1, &user); // a key of its own each
         const auto held = openClients(url(), kSessionsPerUser);
-        for (const auto &client : held)
-            client->configure(transcriptionConfig(key(user))); // a key of its own each
+        for (int i = 0; i < kSessionsPerUser; ++i)
+            held[i]->configure(transcriptionConfig(apiKeys[i]));
         QTRY_COMPARE(configurationsReceived(), configurationsBefore + kSessionsPerUser);
 
         SpeechClient refused(url());
-        refused.configure(transcriptionConfig(key(user)));
+        refused.configure(transcriptionConfig(apiKeys.last()));
         QVERIFY(refused.waitClosed(10000));
         QCOMPARE(refused.messages.size(), 1);
         QCOMPARE(refused.messages.first().value("error_code").toInt(), 429);

@@ -8,7 +8,7 @@
 #include "instance_relay.h"
 #include "local_server_fixture.h"
 #include "memory_settings_store.h"
-#include "url_opener.h"
+#include "noting_browser.h"
 #include "wait_until.h"
 #include "web_auth.h"
 
@@ -17,29 +17,13 @@
 #include <QTest>
 #include <QUrlQuery>
 
-namespace {
-
-// The user's browser: remembers what it was asked to open.
-class Browser : public UrlOpener
-{
-public:
-    QList<QUrl> opened;
-    bool open(const QUrl &url) override
-    {
-        opened << url;
-        return true;
-    }
-};
-
-} // namespace
-
 class TestSignIn : public QObject
 {
     Q_OBJECT
 private:
     LocalServerFixture m_fixture;
     std::shared_ptr<MemorySettingsStore> m_settings = std::make_shared<MemorySettingsStore>();
-    std::shared_ptr<Browser> m_browser = std::make_shared<Browser>();
+    std::shared_ptr<NotingBrowser> m_browser = std::make_shared<NotingBrowser>();
     InstanceRelay m_relay{
         QStringLiteral("vellora-test-%1").arg(QCoreApplication::applicationPid())};
 

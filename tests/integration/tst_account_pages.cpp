@@ -6,6 +6,7 @@
 #include "manual_recorder.h"
 #include "memory_settings_store.h"
 #include "notifier.h"
+#include "noting_browser.h"
 #include "preferences.h"
 #include "profile_controller.h"
 #include "recording_manager.h"
@@ -15,22 +16,9 @@
 #include "subscription_info_card_controller.h"
 #include "theme_mode.h"
 #include "transcribe_page_controller.h"
-#include "url_opener.h"
 
 #include <QSignalSpy>
 #include <QTest>
-
-// A browser that remembers what it was asked to open.
-class RecordingBrowser : public UrlOpener
-{
-public:
-    QList<QUrl> opened;
-    bool open(const QUrl &url) override
-    {
-        opened << url;
-        return true;
-    }
-};
 
 class TestAccountPages : public QObject
 {
@@ -39,7 +27,7 @@ private:
     SpeechFixture m_fixture;
     LocalServerFixture::User m_user;
     std::shared_ptr<MemorySettingsStore> m_settings;
-    std::shared_ptr<RecordingBrowser> m_browser;
+    std::shared_ptr<NotingBrowser> m_browser;
     std::shared_ptr<AppContext> m_context;
     QStringList m_toasts;
     QStringList m_snacks;
@@ -87,7 +75,7 @@ private slots:
     void init()
     {
         m_settings = std::make_shared<MemorySettingsStore>();
-        m_browser = std::make_shared<RecordingBrowser>();
+        m_browser = std::make_shared<NotingBrowser>();
         m_toasts.clear();
         m_snacks.clear();
         ThemeMode::instance()->setMode(ThemeMode::System);

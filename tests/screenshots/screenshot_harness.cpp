@@ -531,6 +531,13 @@ void dashboardScreens(localserver::LocalServer &server, const QString &out, cons
     waitFor([&] { return findItem(app.window(), "recoverInterruptedButton") == nullptr; },
             "the offer to close");
     app.shoot(out + "/dashboard-" + theme + ".png");
+    QTest::keyClick(&app.window(), Qt::Key_F1);
+    waitFor([&] { return findItem(app.window(), "keyboardShortcuts") != nullptr; },
+            "the keyboard shortcuts");
+    app.shoot(out + "/keyboard-shortcuts-" + theme + ".png");
+    QTest::keyClick(&app.window(), Qt::Key_Escape);
+    waitFor([&] { return findItem(app.window(), "keyboardShortcuts") == nullptr; },
+            "the keyboard shortcuts to close");
 
     // Three tools of the user's own besides the six everyone has: more than the row holds.
     AiEditing &ai = *findObject<TranscribePageController>(app.window().contentItem())->ai();

@@ -1,9 +1,10 @@
 #pragma once
 
 // The real App in a real window, as the host starts it, against the local server of `fixture`:
-// signed in as `user` during an earlier run, its microphone playing `speech` (a WAV file). The
-// documents folder, the state folder and the configuration file live in `home`; its file dialogs
-// answer what `chooser` is told; `moreServices` registers what else the host would (the hot key).
+// signed in as `user` during an earlier run (nobody, on the sign-in screen, for a user without a
+// token), its microphone playing `speech` (a WAV file). The documents folder, the state folder
+// and the configuration file live in `home`; its file dialogs answer what `chooser` is told;
+// `moreServices` registers what else the host would (the hot key, the browser).
 #include "app_context.h"
 #include "app_main.h"
 #include "audio_input.h"
@@ -17,8 +18,8 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
 #include <QtQuickTest/quicktest.h>
-#include <QtTest>
 
 #include <functional>
 
@@ -60,10 +61,12 @@ public:
         qputenv("VELLORA_DOCUMENTS_DIR", home.filePath("Documents").toUtf8());
         qputenv("VELLORA_STATE_DIR", home.filePath("state").toUtf8());
 
-        await(settings->write("access_token", user.token));
-        await(settings->write("user_sub", user.sub));
-        await(settings->write("user_name", "Ada Lovelace"));
-        await(settings->write("user_email", "ada@example.com"));
+        if (!user.token.isEmpty()) {
+            await(settings->write("access_token", user.token));
+            await(settings->write("user_sub", user.sub));
+            await(settings->write("user_name", "Ada Lovelace"));
+            await(settings->write("user_email", "ada@example.com"));
+        }
 
         window.resize(1200, 800);
         engine.platformServices().add<SettingsStore>(settings);

@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Qt5Compat.GraphicalEffects
 import Vellora
 
-// Who is signed in, the seven pages, and Logout, on the blue gradient.
+// Who is signed in, the seven pages, and Logout, on the blue gradient. Tab reaches each page's
+// entry before the page itself; the focus ring is white here, where the accent would not show.
 Item {
     id: sidebar
     required property DashboardController board
@@ -72,7 +73,10 @@ Item {
                 Layout.leftMargin: 12
                 Layout.rightMargin: 12
                 height: 46
+                focusPolicy: Qt.StrongFocus
                 onClicked: sidebar.board.selectedPage = entry.page
+                Accessible.name: label
+                Accessible.selected: current
                 background: Rectangle {
                     radius: 10
                     color: entry.current ? Qt.rgba(1, 1, 1, 0.2) : entry.hovered ? Qt.rgba(1, 1, 1, 0.1) : "transparent"
@@ -81,6 +85,11 @@ Item {
                         width: 4; radius: 2
                         anchors { left: parent.left; top: parent.top; bottom: parent.bottom; margins: 8 }
                         color: "white"
+                    }
+                    FocusRing {
+                        control: entry
+                        spread: 0
+                        border.color: "white"
                     }
                 }
                 contentItem: RowLayout {
@@ -117,6 +126,10 @@ Item {
                 radius: 10
                 border.color: Qt.rgba(1, 1, 1, 0.7)
                 color: logout.pressed ? Qt.rgba(1, 1, 1, 0.25) : logout.hovered ? Qt.rgba(1, 1, 1, 0.12) : "transparent"
+                FocusRing {
+                    control: logout
+                    border.color: "white"
+                }
             }
             contentItem: RowLayout {
                 spacing: 8

@@ -16,17 +16,6 @@ Rectangle {
     radius: 12
     color: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.07)
 
-    component Step: Text {
-        signal chosen()
-        font.pixelSize: 14
-        font.weight: Font.DemiBold
-        color: Theme.primary
-        MouseArea {
-            anchors.fill: parent
-            cursorShape: Qt.PointingHandCursor
-            onClicked: parent.chosen()
-        }
-    }
     component Chevron: Text {
         text: "chevron_right"
         font.family: Theme.iconFamily
@@ -42,11 +31,12 @@ Rectangle {
         IconButton {
             iconName: "arrow_back"
             tip: "Back"
+            Accessible.description: "Go up to the folder above"
             onClicked: bar.backChosen()
         }
-        Step {
+        TrailStep {
             text: "All files"
-            onChosen: bar.rootChosen()
+            onClicked: bar.rootChosen()
         }
         Repeater {
             model: bar.trail
@@ -55,9 +45,9 @@ Rectangle {
                 required property int index
                 spacing: 4
                 Chevron {}
-                Step {
+                TrailStep {
                     text: modelData.name
-                    onChosen: bar.stepChosen(index)
+                    onClicked: bar.stepChosen(index)
                 }
             }
         }

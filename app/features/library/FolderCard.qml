@@ -11,10 +11,17 @@ ItemDelegate {
     property string countText
 
     padding: 14
+    focusPolicy: Qt.StrongFocus
+    Accessible.name: name
+    Accessible.description: countText
     background: Rectangle {
         radius: 14
         color: card.hovered ? Qt.rgba(card.tint.r, card.tint.g, card.tint.b, 0.05) : Theme.card
         border.color: Theme.divider
+        FocusRing {
+            control: card
+            spread: 0
+        }
     }
     contentItem: RowLayout {
         spacing: 14

@@ -8,6 +8,7 @@ AppDialog {
     id: dialog
     property alias library: picker.library
     signal chosen(string folderID)
+    title: picker.title // read by a screen reader; the header below shows it
     width: 720
     height: 520
     padding: 0
@@ -26,6 +27,7 @@ AppDialog {
             Layout.topMargin: 8
             iconName: "arrow_back"
             tip: "Back"
+            Accessible.description: "Go up to the folder above"
             enabled: picker.canGoBack
             onClicked: picker.back()
         }
@@ -60,11 +62,10 @@ AppDialog {
             Row {
                 id: trailRow
                 spacing: 4
-                Text {
+                TrailStep {
                     text: "All files"
                     font.weight: Font.Bold
-                    color: Theme.primary
-                    MouseArea { anchors.fill: parent; onClicked: picker.toRoot() }
+                    onClicked: picker.toRoot()
                 }
                 Repeater {
                     model: picker.trail
@@ -73,11 +74,10 @@ AppDialog {
                         required property int index
                         spacing: 4
                         Text { text: "chevron_right"; font.family: Theme.iconFamily; color: Theme.mutedText }
-                        Text {
+                        TrailStep {
                             text: modelData.name
                             font.weight: Font.Bold
-                            color: Theme.primary
-                            MouseArea { anchors.fill: parent; onClicked: picker.toBreadcrumb(index) }
+                            onClicked: picker.toBreadcrumb(index)
                         }
                     }
                 }
@@ -97,8 +97,9 @@ AppDialog {
                 dialog.accept()
             }
         }
-        ListView {
+        KeyboardList {
             objectName: "pickerFolders"
+            Accessible.name: "Folders"
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
@@ -111,6 +112,8 @@ AppDialog {
                 rightPadding: 20
                 enabled: !modelData.isCurrent
                 onClicked: picker.open(modelData.recordID)
+                Accessible.name: modelData.name
+                Accessible.description: modelData.isCurrent ? "Current" : modelData.countText
                 contentItem: RowLayout {
                     spacing: 14
                     Text { text: "folder"; font.family: Theme.iconFamily; font.pixelSize: 22; color: Theme.primary }

@@ -18,6 +18,8 @@ ItemDelegate {
 
     width: ListView.view ? ListView.view.width - 12 : implicitWidth
     padding: 16
+    Accessible.name: title
+    Accessible.description: details
     background: Rectangle {
         radius: 14
         color: card.hovered ? Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.05) : Theme.card
@@ -75,6 +77,8 @@ ItemDelegate {
         IconButton {
             iconName: "more_vert"
             tip: "Actions"
+            Accessible.name: "More actions"
+            Accessible.description: "Open, move, title or delete " + card.title
             onClicked: menu.popup()
             Menu {
                 id: menu

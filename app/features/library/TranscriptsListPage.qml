@@ -60,6 +60,7 @@ Item {
                 objectName: "librarySearch"
                 Layout.preferredWidth: 360
                 placeholderText: "Search transcripts..."
+                Accessible.name: "Search transcripts"
                 leftPadding: 36
                 onTextChanged: library.searchQuery = text
                 Keys.onDownPressed: list.forceActiveFocus()
@@ -126,6 +127,11 @@ Item {
                 spacing: 10
                 model: library.rows
                 keyNavigationEnabled: true
+                activeFocusOnTab: true
+                // The keys act on the current row: coming in, there is one.
+                onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
+                Accessible.role: Accessible.List
+                Accessible.name: library.filesTitle
                 ScrollBar.vertical: ScrollBar {}
                 Keys.onReturnPressed: page.act("open", currentIndex)
                 Keys.onEnterPressed: page.act("open", currentIndex)

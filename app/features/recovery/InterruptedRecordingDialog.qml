@@ -3,12 +3,13 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Vellora
 
-// Offers back, one by one, the recordings the App could not save before it stopped.
+// Offers back, one by one, the recordings the App could not save before it stopped. Escape puts
+// the choice off: what was not recovered stays on disk and is offered again at the next start.
 AppDialog {
     id: dialog
     title: "Recover interrupted recording?"
     width: Math.min(500, parent ? parent.width - 40 : 500)
-    closePolicy: Popup.NoAutoClose
+    closePolicy: Popup.CloseOnEscape
 
     InterruptedRecordingOffer {
         id: offer

@@ -56,33 +56,42 @@ ScrollingPage {
     SectionHeader { text: "Transcription" }
     Card {
         SettingsRow {
+            id: speakerRow
             iconName: "record_voice_over"
             title: "Speaker markers"
             description: "Display S1, S2, etc. to identify different speakers"
             Switch {
                 objectName: "speakerMarkersSwitch"
+                Accessible.name: speakerRow.title
+                Accessible.description: speakerRow.description
                 checked: settings.showSpeakerMarkers
                 onToggled: settings.setSpeakerMarkers(checked)
             }
         }
         Divider {}
         SettingsRow {
+            id: languageRow
             iconName: "translate"
             title: "Language markers"
             description: "Show detected language for each segment"
             Switch {
                 objectName: "languageMarkersSwitch"
+                Accessible.name: languageRow.title
+                Accessible.description: languageRow.description
                 checked: settings.showLanguageMarkers
                 onToggled: settings.setLanguageMarkers(checked)
             }
         }
         Divider {}
         SettingsRow {
+            id: autoSaveRow
             iconName: "save"
             title: "Auto-save recordings"
             description: "Automatically save transcriptions when recording stops"
             Switch {
                 objectName: "autoSaveSwitch"
+                Accessible.name: autoSaveRow.title
+                Accessible.description: autoSaveRow.description
                 checked: settings.autoSaveTranscriptions
                 onToggled: settings.setAutoSave(checked)
             }
@@ -94,21 +103,9 @@ ScrollingPage {
             title: "Dictation"
             description: settings.dictationDescription
             descriptionTone: settings.dictationAvailable ? Theme.mutedText : Theme.discardRed
-            Rectangle {
-                implicitWidth: shortcutLabel.implicitWidth + 20
-                implicitHeight: 30
-                radius: 8
-                color: "transparent"
-                border.color: Theme.divider
+            KeyCaps {
+                text: settings.dictationShortcut
                 opacity: settings.dictationAvailable ? 1 : 0.5
-                Text {
-                    id: shortcutLabel
-                    anchors.centerIn: parent
-                    text: settings.dictationShortcut
-                    font.pixelSize: 13
-                    font.weight: Font.DemiBold
-                    color: Theme.text
-                }
             }
         }
     }

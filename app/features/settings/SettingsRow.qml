@@ -20,9 +20,15 @@ ItemDelegate {
     down: clickable && pressed
     focusPolicy: clickable ? Qt.StrongFocus : Qt.NoFocus
     padding: 16
+    Accessible.name: title
+    Accessible.description: description
     background: Rectangle {
         color: row.clickable && row.hovered ? Qt.rgba(row.tone.r, row.tone.g, row.tone.b, 0.06) : "transparent"
         radius: 14
+        FocusRing {
+            control: row
+            spread: 0
+        }
     }
 
     contentItem: RowLayout {

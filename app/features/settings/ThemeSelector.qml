@@ -1,9 +1,11 @@
 import QtQuick
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Vellora
 
 // "Light", "Dark", "System" side by side; the chosen one is highlighted, and the highlight moves
-// to a new choice over 200 ms.
+// to a new choice over 200 ms. Each is a radio button to a screen reader; Tab reaches each, Space
+// chooses it, and the arrow keys choose the one beside it.
 Rectangle {
     id: selector
     property int selected: ThemeMode.System
@@ -21,6 +23,15 @@ Rectangle {
     radius: 12
     color: Theme.pageBackground
     border.color: Theme.divider
+    Accessible.role: Accessible.Grouping
+    Accessible.name: "Theme"
+
+    function chooseBeside(step) {
+        const index = options.findIndex(option => option.mode === selected)
+        const next = Math.max(0, Math.min(options.length - 1, index + step))
+        if (next !== index)
+            chosen(options[next].mode)
+    }
 
     Rectangle {
         id: highlight
@@ -39,33 +50,41 @@ Rectangle {
         y: 4
         Repeater {
             model: selector.options
-            delegate: MouseArea {
+            delegate: T.RadioButton {
                 id: segment
                 required property var modelData
                 readonly property bool isSelected: modelData.mode === selector.selected
                 width: selector.segmentWidth
                 height: selector.height - 8
-                cursorShape: Qt.PointingHandCursor
+                text: modelData.label
+                checked: isSelected
                 onClicked: selector.chosen(modelData.mode)
-                Accessible.role: Accessible.RadioButton
-                Accessible.name: modelData.label
+                Keys.onLeftPressed: selector.chooseBeside(-1)
+                Keys.onRightPressed: selector.chooseBeside(1)
 
-                Row {
-                    anchors.centerIn: parent
-                    spacing: 6
-                    Text {
-                        text: segment.modelData.icon
-                        font.family: Theme.iconFamily
-                        font.pixelSize: 18
-                        color: segment.isSelected ? "white" : Theme.mutedText
-                        anchors.verticalCenter: parent.verticalCenter
-                    }
-                    Text {
-                        text: segment.modelData.label
-                        font.pixelSize: 14
-                        font.weight: segment.isSelected ? Font.DemiBold : Font.Normal
-                        color: segment.isSelected ? "white" : Theme.text
-                        anchors.verticalCenter: parent.verticalCenter
+                HoverHandler { cursorShape: Qt.PointingHandCursor }
+                FocusRing {
+                    control: segment
+                    radius: 9
+                }
+                contentItem: Item {
+                    Row {
+                        anchors.centerIn: parent
+                        spacing: 6
+                        Text {
+                            text: segment.modelData.icon
+                            font.family: Theme.iconFamily
+                            font.pixelSize: 18
+                            color: segment.isSelected ? "white" : Theme.mutedText
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                        Text {
+                            text: segment.modelData.label
+                            font.pixelSize: 14
+                            font.weight: segment.isSelected ? Font.DemiBold : Font.Normal
+                            color: segment.isSelected ? "white" : Theme.text
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
                     }
                 }
             }

@@ -73,5 +73,6 @@ Button {
             color: "white"
             opacity: button.pressed ? 0.18 : button.hovered && button.enabled ? 0.08 : 0
         }
+        FocusRing { control: button }
     }
 }

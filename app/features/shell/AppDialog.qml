@@ -5,10 +5,11 @@ import QtQuick.Controls.Material.impl
 import Vellora
 
 // A modal dialog in the App's look: centred over the window, a rounded card with a shadow, and a
-// dim behind it that suits the theme.
+// dim behind it that suits the theme. It takes the keyboard focus while open; Escape closes it.
 Dialog {
     id: dialog
     modal: true
+    focus: true
     anchors.centerIn: Overlay.overlay
     padding: 20
     Material.theme: ThemeMode.dark ? Material.Dark : Material.Light

@@ -26,6 +26,13 @@ Item {
 
     InterruptedRecordingDialog {}
 
+    // "Ctrl+?" is how the combination reads; a keyboard that has "?" over "/" sends Ctrl+Shift+/.
+    Shortcut {
+        sequences: [StandardKey.HelpContents, "Ctrl+?", "Ctrl+Shift+/"]
+        onActivated: shortcutsDialog.open()
+    }
+    KeyboardShortcutsDialog { id: shortcutsDialog }
+
     SnackArea {
         anchors.fill: parent
     }

@@ -25,6 +25,7 @@ AppDialog {
     contentItem: TextField {
         id: field
         objectName: "textInputField"
+        Accessible.name: dialog.placeholder
         onAccepted: confirm.clicked()
     }
 

@@ -41,5 +41,9 @@ AbstractButton {
         color: button.down ? Qt.rgba(0.18, 0.42, 0.96, 0.16)
                            : button.hovered ? Qt.rgba(0.18, 0.42, 0.96, 0.08) : Theme.card
         border.color: button.hovered ? Theme.recordBlue : Theme.divider
+        FocusRing {
+            control: button
+            spread: 0
+        }
     }
 }

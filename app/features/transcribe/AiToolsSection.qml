@@ -77,6 +77,7 @@ Item {
                     implicitWidth: 110
                     text: "More (" + overflow + ")"
                     iconName: "more_horiz"
+                    Accessible.description: "Shows the tools that do not fit in the row"
                     onClicked: {
                         moreDialog.tools = section.ai.tools.slice(section.shownCount)
                         moreDialog.firstIndex = section.shownCount

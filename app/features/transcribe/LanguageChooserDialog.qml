@@ -24,8 +24,11 @@ AppDialog {
         TextField {
             id: search
             Layout.fillWidth: true
+            focus: true
             placeholderText: "Search languages..."
+            Accessible.name: "Search languages"
             leftPadding: 36
+            Keys.onDownPressed: languages.forceActiveFocus()
             onTextChanged: chooser.search = text
             Text {
                 anchors.verticalCenter: parent.verticalCenter
@@ -36,7 +39,9 @@ AppDialog {
                 color: Theme.mutedText
             }
         }
-        ListView {
+        KeyboardList {
+            id: languages
+            Accessible.name: "Languages"
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true

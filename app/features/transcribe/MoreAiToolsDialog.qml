@@ -13,8 +13,9 @@ AppDialog {
     property int firstIndex: 0
     signal chosen(int index)
 
-    contentItem: ListView {
+    contentItem: KeyboardList {
         objectName: "moreAiToolsList"
+        Accessible.name: dialog.title
         implicitWidth: 520
         implicitHeight: 420
         clip: true

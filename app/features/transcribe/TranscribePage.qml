@@ -40,30 +40,39 @@ Item {
             Repeater {
                 // Made once: a model that followed the text would rebuild the buttons on every word.
                 model: [
-                    { tip: "Copy", icon: "content_copy", action: page._copyToClipboard },
-                    { tip: "Email", icon: "mail_outline", action: page._emailTranscript },
-                    { tip: "Save to file", icon: "download", action: page.saveToFile }
+                    { tip: "Copy", name: "Copy transcript", icon: "content_copy", action: page._copyToClipboard,
+                      description: "Copies the transcript to the clipboard" },
+                    { tip: "Email", name: "Email transcript", icon: "mail_outline", action: page._emailTranscript,
+                      description: "Opens a new e-mail with the transcript" },
+                    { tip: "Save to file", name: "Save transcript to file", icon: "download", action: page.saveToFile,
+                      description: "Saves the transcript as a text file" }
                 ]
                 delegate: IconButton {
                     required property var modelData
                     visible: page.ai.hasActiveText
                     iconName: modelData.tip === "Copy" && page.copied ? "check" : modelData.icon
                     tip: modelData.tip
+                    Accessible.name: modelData.name
+                    Accessible.description: modelData.description
                     onClicked: modelData.action()
                 }
             }
         }
 
         Button {
+            id: languageButton
             objectName: "languageButton"
             Layout.fillWidth: true
             flat: true
             font.capitalization: Font.MixedCase
             onClicked: chooserDialog.openWith(page.selectedLanguageCodes)
+            Accessible.name: page.languageButtonText
+            Accessible.description: "Choose the languages spoken in the recording"
             background: Rectangle {
                 radius: 10
                 color: "transparent"
                 border.color: Theme.divider
+                FocusRing { control: languageButton }
             }
             contentItem: RowLayout {
                 spacing: 10
@@ -84,9 +93,10 @@ Item {
             Layout.fillHeight: true
             radius: 14
             color: Theme.card
-            border.color: Theme.divider
+            border.color: transcriptView.activeFocus || aiTextArea.activeFocus ? Theme.primary : Theme.divider
 
             TranscriptView {
+                id: transcriptView
                 anchors.fill: parent
                 anchors.margins: 20
                 lines: RecordingManager.lines
@@ -120,6 +130,7 @@ Item {
                 TextArea {
                     id: aiTextArea
                     objectName: "aiText"
+                    Accessible.name: "Edited text"
                     wrapMode: TextArea.Wrap
                     selectByMouse: true
                     text: page.ai.aiText

@@ -8,7 +8,8 @@ import Vellora
 // made with the mouse may run across any of them, and Ctrl+C copies it.
 //
 // Only the paragraphs on screen exist as items, so a long recording costs no more to show than a
-// short one; the selection lives beside them and each paragraph draws its own part of it.
+// short one; the selection lives beside them and each paragraph draws its own part of it. A screen
+// reader finds a list of paragraphs, each read with its speaker.
 ListView {
     id: view
     required property TranscriptLinesModel lines
@@ -25,6 +26,8 @@ ListView {
     boundsBehavior: Flickable.StopAtBounds
     activeFocusOnTab: true
     ScrollBar.vertical: ScrollBar {}
+    Accessible.role: Accessible.List
+    Accessible.name: "Transcript"
 
     onCountChanged: Qt.callLater(view.positionViewAtEnd)
     Connections {
@@ -125,6 +128,9 @@ ListView {
 
         width: view.width - view.scrollBarSpace
         height: kind === TranscriptLinesModel.Gap ? 8 : column.implicitHeight + (styled ? 12 : 8)
+        Accessible.role: Accessible.ListItem
+        Accessible.name: showsChips && view.speakerMarkers ? speaker + ": " + text : text
+        Accessible.ignored: kind === TranscriptLinesModel.Gap
 
         // Where a point of this paragraph falls in its text: the chips stand before the first
         // character.

@@ -15,6 +15,7 @@ ScrollView {
     signal wordChosen(int textPosition)
 
     readonly property Flickable flick: contentItem
+    readonly property bool hasFocus: body.activeFocus
 
     // Where a word sits in the text, kept current as the layout changes (width, font size).
     function wordRect(start, end) {
@@ -38,6 +39,7 @@ ScrollView {
     TextArea {
         id: body
         objectName: "transcriptText"
+        Accessible.name: "Transcript"
         readOnly: true
         selectByMouse: true
         wrapMode: TextArea.Wrap

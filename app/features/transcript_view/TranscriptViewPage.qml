@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Vellora
 
 // One transcript of the library, in place of the list: title and details, the processing state,
@@ -22,9 +23,10 @@ Item {
     Component.onCompleted: view.openFrom(library)
 
     // Playback from the keyboard while the recording can play; modal dialogs hold the keys while
-    // open, and a focused button keeps Space for itself.
+    // open, and a focused button keeps Space for itself (every button is a T.AbstractButton; the
+    // AbstractButton of QtQuick.Controls is the style's own type, which no other button derives from).
     readonly property bool keysPlay: visible && view.player.ready && view.player.hasSound
-    readonly property bool buttonHasFocus: Window.activeFocusItem instanceof AbstractButton
+    readonly property bool buttonHasFocus: Window.activeFocusItem instanceof T.AbstractButton
     Shortcut {
         sequence: "Space"
         enabled: page.keysPlay && !page.buttonHasFocus
@@ -107,19 +109,25 @@ Item {
                 visible: view.isRemotePending
                 iconName: "refresh"
                 tip: "Check status"
+                Accessible.description: "Ask whether the transcription has finished"
                 onClicked: view.checkStatus()
             }
             Repeater {
                 model: [
-                    { tip: "Copy", icon: view.copied ? "check" : "content_copy", action: view.copyText },
-                    { tip: "Email", icon: "mail_outline", action: view.emailText },
-                    { tip: "Save to file", icon: "download", action: view.saveToFile }
+                    { tip: "Copy", name: "Copy transcript", icon: view.copied ? "check" : "content_copy",
+                      action: view.copyText, description: "Copies the transcript to the clipboard" },
+                    { tip: "Email", name: "Email transcript", icon: "mail_outline",
+                      action: view.emailText, description: "Opens a new e-mail with the transcript" },
+                    { tip: "Save to file", name: "Save transcript to file", icon: "download",
+                      action: view.saveToFile, description: "Saves the transcript as a text file" }
                 ]
                 delegate: IconButton {
                     required property var modelData
                     enabled: view.text.length > 0
                     iconName: modelData.icon
                     tip: modelData.tip
+                    Accessible.name: modelData.name
+                    Accessible.description: modelData.description
                     onClicked: modelData.action()
                 }
             }
@@ -127,6 +135,8 @@ Item {
                 objectName: "transcriptMenuButton"
                 iconName: "more_vert"
                 tip: "More"
+                Accessible.name: "More actions"
+                Accessible.description: "Rename, export or delete the transcript"
                 onClicked: menu.popup()
                 Menu {
                     id: menu
@@ -182,6 +192,7 @@ Item {
                 spacing: 12
                 visible: view.player.ready
                 AbstractButton {
+                    id: playButton
                     objectName: "playButton"
                     implicitWidth: 42
                     implicitHeight: 42
@@ -198,6 +209,7 @@ Item {
                             GradientStop { position: 0; color: "#0169FF" }
                             GradientStop { position: 1; color: "#009DFF" }
                         }
+                        FocusRing { control: playButton }
                     }
                     contentItem: Text {
                         text: view.player.playing ? "pause" : "play_arrow"
@@ -221,6 +233,7 @@ Item {
                     from: 0
                     to: view.player.length
                     Material.accent: Theme.recordBlue
+                    Accessible.name: "Playback position"
                     onMoved: view.player.seek(Math.floor(value))
                     Binding on value {
                         when: !seekBar.pressed
@@ -240,7 +253,7 @@ Item {
             Layout.fillHeight: true
             radius: 14
             color: Theme.card
-            border.color: Theme.divider
+            border.color: transcriptText.hasFocus ? Theme.primary : Theme.divider
 
             ColumnLayout {
                 anchors.centerIn: parent
@@ -259,6 +272,7 @@ Item {
             }
 
             TimedTranscriptText {
+                id: transcriptText
                 anchors.fill: parent
                 anchors.margins: 20
                 visible: !view.isRemotePending

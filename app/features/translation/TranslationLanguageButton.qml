@@ -3,7 +3,8 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Vellora
 
-// One side's language: its flag and name, with a drop-down arrow when it can be chosen.
+// One side's language: its flag and name, with a drop-down arrow when it can be chosen. A screen
+// reader hears the name without the flag.
 Button {
     id: button
     property string label
@@ -12,10 +13,13 @@ Button {
     flat: true
     implicitHeight: 48
     font.capitalization: Font.MixedCase
+    Accessible.name: label.replace(/^\S+ /, "")
+    Accessible.description: choosable ? "Choose the language" : ""
     background: Rectangle {
         radius: 10
         color: button.hovered && button.enabled ? Theme.selection : "transparent"
         border.color: Theme.divider
+        FocusRing { control: button }
     }
     contentItem: RowLayout {
         spacing: 8

@@ -34,7 +34,9 @@ AppDialog {
             objectName: "languageSearch"
             Layout.fillWidth: true
             placeholderText: "Search languages..."
+            Accessible.name: "Search languages"
             leftPadding: 40
+            Keys.onDownPressed: list.forceActiveFocus()
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 x: 12
@@ -44,9 +46,10 @@ AppDialog {
                 color: Theme.mutedText
             }
         }
-        ListView {
+        KeyboardList {
             id: list
             objectName: "languageList"
+            Accessible.name: "Languages"
             Layout.preferredWidth: 400
             Layout.preferredHeight: 440
             clip: true
@@ -61,6 +64,8 @@ AppDialog {
                 width: ListView.view.width
                 height: 52
                 highlighted: current
+                Accessible.name: modelData.name
+                Accessible.description: taken ? "On the other side" : ""
                 onClicked: if (dialog.choose(modelData.code)) dialog.close()
                 contentItem: RowLayout {
                     spacing: 14

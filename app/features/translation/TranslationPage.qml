@@ -46,6 +46,7 @@ Item {
                 objectName: "saveToLibraryButton"
                 iconName: "library_add"
                 tip: "Save to library"
+                Accessible.description: "Saves both sides as a transcript"
                 enabled: page.canSave
                 onClicked: page.saveToLibrary()
             }
@@ -53,6 +54,7 @@ Item {
                 objectName: "saveToFileButton"
                 iconName: "download"
                 tip: "Save to file"
+                Accessible.description: "Saves both sides as a text file"
                 enabled: page.canSave
                 onClicked: page.saveToFile()
             }
@@ -60,6 +62,7 @@ Item {
                 objectName: "copyAllButton"
                 iconName: page.copiedAll ? "check" : "content_copy"
                 tip: "Copy all"
+                Accessible.description: "Copies both sides to the clipboard"
                 enabled: page.canShareAll
                 onClicked: page.copyAll()
             }
@@ -67,6 +70,7 @@ Item {
                 objectName: "emailAllButton"
                 iconName: "mail_outline"
                 tip: "Email all"
+                Accessible.description: "Opens a new e-mail with both sides"
                 enabled: page.canShareAll
                 onClicked: page.emailAll()
             }

@@ -15,6 +15,8 @@ Rectangle {
 
     readonly property bool isA: index === TranslationPageController.SideA
     readonly property string title: isA ? controller.sourceTitle : controller.targetTitle
+    // The title without its flag, for a screen reader.
+    readonly property string language: title.replace(/^\S+ /, "")
     readonly property string finalText: isA ? controller.finalA : controller.finalB
     readonly property string partialText: isA ? controller.shownPartialA : controller.shownPartialB
     readonly property bool hasText: isA ? controller.hasTextA : controller.hasTextB
@@ -52,6 +54,7 @@ Rectangle {
                     visible: side.fullscreen
                     iconName: "fullscreen_exit"
                     tip: "Exit fullscreen"
+                    Accessible.description: "Show both sides again"
                     tone: "white"
                     onClicked: side.controller.setFullscreen(TranslationPageController.NoSide)
                 }
@@ -68,6 +71,8 @@ Rectangle {
                     objectName: "copySideButton"
                     iconName: side.copied ? "check" : "content_copy"
                     tip: "Copy"
+                    Accessible.name: "Copy " + side.language
+                    Accessible.description: "Copies this side's text to the clipboard"
                     enabled: side.hasText
                     tone: side.fullscreen ? "white" : Theme.text
                     disabledTone: side.fullscreen ? Qt.rgba(1, 1, 1, 0.45) : Theme.mutedText
@@ -76,6 +81,8 @@ Rectangle {
                 IconButton {
                     iconName: "mail_outline"
                     tip: "Email"
+                    Accessible.name: "Email " + side.language
+                    Accessible.description: "Opens a new e-mail with this side's text"
                     enabled: side.hasText
                     tone: side.fullscreen ? "white" : Theme.text
                     disabledTone: side.fullscreen ? Qt.rgba(1, 1, 1, 0.45) : Theme.mutedText
@@ -86,6 +93,7 @@ Rectangle {
                     visible: !side.fullscreen
                     iconName: "fullscreen"
                     tip: "Fullscreen"
+                    Accessible.name: "Show " + side.language + " in full screen"
                     onClicked: side.controller.setFullscreen(side.index)
                 }
             }

@@ -68,6 +68,8 @@ Item {
                 TextArea {
                     id: field
                     objectName: "vocabularyField"
+                    Accessible.name: "Vocabulary / Context Hints"
+                    Accessible.description: "Add hints like names, terms, or custom vocabulary. Separate items with commas."
                     text: vocabulary.text
                     onTextChanged: vocabulary.text = text
                     wrapMode: TextArea.Wrap

@@ -1,10 +1,9 @@
 // The executable's command line: help, version and refusals need no display; a terminal user signs
 // in through the browser (played by a script, as $BROWSER), transcribes with that sign-in, and
 // signs out.
+#include "desktop_process.h"
 #include "speech_fixture.h"
-#include "wait_until.h"
 
-#include <QProcess>
 #include <QTest>
 
 namespace {
@@ -53,21 +52,10 @@ private:
         return env;
     }
 
-    // Runs the executable while this process keeps serving the local server's sockets.
     Run run(const QStringList &arguments)
     {
-        QProcess process;
-        process.setProcessEnvironment(environment());
-        process.start(QStringLiteral(VELLORA_DESKTOP_BINARY), arguments);
-        Run result;
-        if (!process.waitForStarted())
-            return result;
-        waitUntil([&] { return process.state() == QProcess::NotRunning; }, 90000);
-        result.out = QString::fromUtf8(process.readAllStandardOutput());
-        result.err = QString::fromUtf8(process.readAllStandardError());
-        if (process.exitStatus() == QProcess::NormalExit)
-            result.exitCode = process.exitCode();
-        return result;
+        const DesktopRun run = runDesktop(arguments, environment());
+        return {run.exitCode, QString::fromUtf8(run.out), QString::fromUtf8(run.err)};
     }
 
     static void write(const QString &path, const QByteArray &contents)

@@ -2,6 +2,7 @@
 // an address that would carry a secret in the clear) stops it with a clear error; a later launch
 // hands over to the running instance, which brings its window to the front; windowless runs and
 // screenshots run on their own.
+#include "desktop_process.h"
 #include "wait_until.h"
 
 #include <QProcess>
@@ -44,14 +45,9 @@ private:
 
     int run(const QStringList &arguments, const QProcessEnvironment &env, QByteArray *err)
     {
-        QProcess process;
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(VELLORA_DESKTOP_BINARY), arguments);
-        if (!process.waitForStarted())
-            return -1;
-        waitUntil([&] { return process.state() == QProcess::NotRunning; }, 60000);
-        *err = process.readAllStandardError();
-        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        const DesktopRun run = runDesktop(arguments, env);
+        *err = run.err;
+        return run.exitCode;
     }
 
 private slots:

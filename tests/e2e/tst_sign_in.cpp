@@ -4,6 +4,7 @@
 #include "app_context.h"
 #include "await.h"
 #include "backend_client.h"
+#include "desktop_process.h"
 #include "home_page_controller.h"
 #include "instance_relay.h"
 #include "local_server_fixture.h"
@@ -12,7 +13,6 @@
 #include "wait_until.h"
 #include "web_auth.h"
 
-#include <QProcess>
 #include <QTemporaryFile>
 #include <QTest>
 #include <QUrlQuery>
@@ -64,15 +64,9 @@ private:
     // Delivers a return address the way the desktop does: a second vellora_desktop started with it.
     void deliver(const QUrl &callback)
     {
-        QProcess second;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("VELLORA_INSTANCE_NAME", m_relay.name());
-        second.setProcessEnvironment(env);
-        second.start(QStringLiteral(VELLORA_DESKTOP_BINARY),
-                     {callback.toString(QUrl::FullyEncoded)});
-        QVERIFY(second.waitForStarted());
-        waitUntil([&] { return second.state() == QProcess::NotRunning; }, 20000);
-        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(runDesktop({callback.toString(QUrl::FullyEncoded)}, env, 20000).exitCode, 0);
     }
 
     QUrl lastAuthorizeUrl() const
@@ -192,14 +186,11 @@ private slots:
 
     void secondInstanceWithoutARunningAppFails()
     {
-        QProcess second;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("VELLORA_INSTANCE_NAME", "vellora-test-nobody-listens");
-        second.setProcessEnvironment(env);
-        second.start(QStringLiteral(VELLORA_DESKTOP_BINARY), {"vellora://callback?code=x&state=y"});
-        QVERIFY(second.waitForFinished(20000));
-        QCOMPARE(second.exitCode(), 1);
-        QVERIFY(second.readAllStandardError().contains("not running"));
+        const DesktopRun second = runDesktop({"vellora://callback?code=x&state=y"}, env, 20000);
+        QCOMPARE(second.exitCode, 1);
+        QVERIFY(second.err.contains("not running"));
     }
 };
 

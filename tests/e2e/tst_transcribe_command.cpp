@@ -2,11 +2,10 @@
 // synthesised speech into a live session against the local server with real recognition, prints
 // the transcript, and saves the recording as the dashboard's auto-save does.
 #include "await.h"
+#include "desktop_process.h"
 #include "keychain_settings_store.h"
 #include "speech_fixture.h"
-#include "wait_until.h"
 
-#include <QProcess>
 #include <QTest>
 
 class TestTranscribeCommand : public QObject
@@ -30,15 +29,10 @@ private:
     int run(const QStringList &arguments, QByteArray *out, QByteArray *err,
             const QProcessEnvironment &env = {})
     {
-        QProcess process;
-        process.setProcessEnvironment(env.isEmpty() ? environment() : env);
-        process.start(QStringLiteral(VELLORA_DESKTOP_BINARY), arguments);
-        if (!process.waitForStarted())
-            return -1;
-        waitUntil([&] { return process.state() == QProcess::NotRunning; }, 60000);
-        *out = process.readAllStandardOutput();
-        *err = process.readAllStandardError();
-        return process.exitCode();
+        const DesktopRun run = runDesktop(arguments, env.isEmpty() ? environment() : env);
+        *out = run.out;
+        *err = run.err;
+        return run.exitCode;
     }
 
 private slots:

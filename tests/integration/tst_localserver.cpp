@@ -41,13 +41,7 @@ private:
     LocalServerFixture::User m_ada;
     LocalServerFixture::User m_bob;
 
-    QString speechKey(const LocalServerFixture::User &user)
-    {
-        return m_fixture.postForm("/api/auth/desktop-key", {{"authID", user.sub}}, user.token)
-            .json()
-            .value("api_key")
-            .toString();
-    }
+    QString speechKey(const LocalServerFixture::User &user) { return m_fixture.apiKey(user); }
 
     LocalServerFixture::Answer upload(const QString &path,
                                       const QList<QPair<QByteArray, QByteArray>> &fields,
@@ -374,13 +368,7 @@ private slots:
     void remainingTokensAndContinuationKeys()
     {
         const QString key = speechKey(m_ada);
-        const QString continued =
-            m_fixture
-                .postForm("/api/auth/continue-key", {{"authID", m_ada.sub}, {"previousKey", key}},
-                          m_ada.token)
-                .json()
-                .value("api_key")
-                .toString();
+        const QString continued = m_fixture.apiKey(m_ada, "/api/auth/continue-key", key);
         QVERIFY(!continued.isEmpty() && continued != key);
         QCOMPARE(m_fixture
                      .postForm("/api/auth/continue-key",

@@ -58,13 +58,7 @@ private:
     LocalServerFixture m_fixture;
     LocalServerFixture::User m_ada;
 
-    QString speechKey()
-    {
-        return m_fixture.postForm("/api/auth/desktop-key", {{"authID", m_ada.sub}}, m_ada.token)
-            .json()
-            .value("api_key")
-            .toString();
-    }
+    QString speechKey() { return m_fixture.apiKey(m_ada); }
 
     qint64 usage()
     {
@@ -426,18 +420,8 @@ private slots:
     void secretsAreHashedInTheDatabaseAndRedactedInTheLog()
     {
         const QString key = speechKey();
-        const QString continued =
-            m_fixture
-                .postForm("/api/auth/continue-key", {{"authID", m_ada.sub}, {"previousKey", key}},
-                          m_ada.token)
-                .json()
-                .value("api_key")
-                .toString();
-        const QString translateKey =
-            m_fixture.postForm("/api/auth/translate-key", {{"authID", m_ada.sub}}, m_ada.token)
-                .json()
-                .value("api_key")
-                .toString();
+        const QString continued = m_fixture.apiKey(m_ada, "/api/auth/continue-key", key);
+        const QString translateKey = m_fixture.apiKey(m_ada, "/api/auth/translate-key");
         const QString billing =
             m_fixture.postForm("/api/auth/billing-open-token", {{"authID", m_ada.sub}}, m_ada.token)
                 .json()

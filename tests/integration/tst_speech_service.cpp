@@ -51,10 +51,7 @@ private:
 
     QString key(const char *path = "/api/auth/desktop-key")
     {
-        return m_fixture.postForm(QString::fromLatin1(path), {{"authID", m_user.sub}}, m_user.token)
-            .json()
-            .value("api_key")
-            .toString();
+        return m_fixture.apiKey(m_user, QString::fromLatin1(path));
     }
 
     // Uploads `bytes` as an audio file called `fileName`; returns the new record's id.

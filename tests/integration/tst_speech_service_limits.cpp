@@ -53,13 +53,7 @@ private:
 
     QString url() const { return m_speech.url(); }
 
-    QString key(const LocalServerFixture::User &user)
-    {
-        return m_fixture.postForm("/api/auth/desktop-key", {{"authID", user.sub}}, user.token)
-            .json()
-            .value("api_key")
-            .toString();
-    }
+    QString key(const LocalServerFixture::User &user) { return m_fixture.apiKey(user); }
 
     // Keys are asked for before a connection opens: here a connection has only 1.5 s for its
     // configuration, less than a busy machine may take to answer a series of key requests.

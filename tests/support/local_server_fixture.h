@@ -139,6 +139,17 @@ public:
                     "application/json", bearer);
     }
 
+    // A key as the app asks for one: at `path` (desktop-key, translate-key; continue-key with the
+    // key it continues) for `user`. "" when refused.
+    QString apiKey(const User &user, const QString &path = QStringLiteral("/api/auth/desktop-key"),
+                   const QString &previousKey = {})
+    {
+        QList<QPair<QString, QString>> fields{{"authID", user.sub}};
+        if (!previousKey.isEmpty())
+            fields.append({"previousKey", previousKey});
+        return postForm(path, fields, user.token).json().value("api_key").toString();
+    }
+
     Answer postForm(const QString &path, const QList<QPair<QString, QString>> &fields,
                     const QString &bearer)
     {
